@@ -1,0 +1,14 @@
+// GoogleTest entry point with a QApplication, so widget tests and queued
+// invocations work. Widgets run on the offscreen platform unless the caller
+// chose one (the end-to-end runs pick xcb under Xvfb).
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
