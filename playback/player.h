@@ -40,6 +40,11 @@ public:
     virtual int SoundVolume() const = 0;       // 0..100
     virtual void SetSoundVolume(int volume) = 0;
 
+    // True once the item added last turned out unplayable (not a DVD-Video,
+    // damaged, removed while playing); the player is then idle. Cleared by
+    // ClearItems and AddMediaItem.
+    virtual bool MediaFailed() const = 0;
+
     // The widget that shows the picture; the main window places it.
     virtual QWidget* stageWidget() = 0;
 };

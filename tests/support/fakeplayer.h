@@ -37,7 +37,7 @@ public:
         ++items;
     }
     int ItemCount() const override { return items; }
-    void ClearItems() override { record("ClearItems"); items = 0; }
+    void ClearItems() override { record("ClearItems"); items = 0; failed = false; }
     bool IsPlaying() const override { return playing; }
     float PlayPosition() const override { return position; }
     void SetPlayPosition(float p) override { record(QStringLiteral("SetPlayPosition(%1)").arg(p)); position = p; }
@@ -45,6 +45,8 @@ public:
     int TotalSeconds() const override { return total; }
     int SoundVolume() const override { return volume; }
     void SetSoundVolume(int v) override { record(QStringLiteral("SetSoundVolume(%1)").arg(v)); volume = v; }
+    bool failed = false;
+    bool MediaFailed() const override { return failed; }
     QWidget* stageWidget() override
     {
         if (!stage_) stage_ = std::make_unique<QWidget>();
