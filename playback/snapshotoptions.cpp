@@ -1,0 +1,46 @@
+#include "playback/snapshotoptions.h"
+
+namespace framelift {
+
+QString ImageFolderName(const QString& discLabel)
+{
+    QString name = discLabel + QStringLiteral(" Images");
+    for (QChar& c : name) {
+        if (c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
+            c = u'_';
+    }
+    return name;
+}
+
+QString ImageFolderPath(const Settings& settings)
+{
+    return settings.SnapshotPath + u'/' + ImageFolderName(settings.CurrentDiscLabel);
+}
+
+QString SnapshotPathOption(const Settings& settings)
+{
+    return QStringLiteral("snapshot-path=") + ImageFolderPath(settings);
+}
+
+QStringList BuildSnapshotOptions(const Settings& settings)
+{
+    return {
+        QStringLiteral("snapshot-prefix=") + settings.SnapshotPrefix,
+        SnapshotPathOption(settings),
+        QStringLiteral("snapshot-format=") + (settings.ImageFormat == 0 ? QStringLiteral("PNG") : QStringLiteral("JPG")),
+        QStringLiteral("snapshot-sequential"),
+        QStringLiteral("no-snapshot-preview"),
+    };
+}
+
+QString FormatDuration(int seconds)
+{
+    const int hours = seconds / 3600;
+    const int rest = seconds - hours * 3600;
+    const int minutes = rest / 60;
+    const int secs = rest - minutes * 60;
+    auto two = [](int v) { return v <= 9 ? QStringLiteral("0") + QString::number(v) : QString::number(v); };
+    return two(hours) + u':' + two(minutes) + u':' + two(secs);
+}
+
+} // namespace framelift

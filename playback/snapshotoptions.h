@@ -1,0 +1,30 @@
+#pragma once
+// The five options handed to the player with each disc, and the disc's image
+// folder they name.
+#include "settings/settings.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace framelift {
+
+// The folder name for a disc label: the label followed by " Images". The label
+// comes from the disc, so every character a folder name cannot hold ("/", NUL,
+// other control characters) is replaced by "_": the result is always a single
+// name directly inside the snapshot folder.
+QString ImageFolderName(const QString& discLabel);
+
+// SnapshotPath + "/" + ImageFolderName(CurrentDiscLabel), as they stand.
+QString ImageFolderPath(const Settings& settings);
+
+// "snapshot-path=" followed by ImageFolderPath.
+QString SnapshotPathOption(const Settings& settings);
+
+// The five options: prefix, path, format (PNG when ImageFormat is 0, JPG
+// otherwise), "snapshot-sequential", "no-snapshot-preview".
+QStringList BuildSnapshotOptions(const Settings& settings);
+
+// Whole seconds as hh:mm:ss; hours are not limited to two digits.
+QString FormatDuration(int seconds);
+
+} // namespace framelift

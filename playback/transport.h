@@ -1,0 +1,125 @@
+#pragma once
+// The lower part of the main window drives playback through this class: the
+// transport buttons, mute and volume, seeking on the progress bar, the 10 ms
+// movie timer that derives the whole display from the player, opening a disc
+// with its snapshot options, and the three ways of capturing images.
+//
+// The main window creates the widgets and hands them over in MediaControls;
+// this class never owns them. Everything runs on the window's thread.
+#include "playback/player.h"
+#include "settings/languagereader.h"
+#include "settings/settings.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+class QAbstractButton;
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSlider;
+class QTimer;
+class QWidget;
+
+namespace framelift {
+
+struct MediaControls {
+    QMenu* editMenu = nullptr;
+    QAction* snapshotCommand = nullptr;
+    QAction* continuousSnapshots = nullptr;
+    QAction* timedSnapshots = nullptr;
+    QAction* fullScreenMenu = nullptr;
+    QAbstractButton* snapshotButton = nullptr;
+    QAbstractButton* fullScreenButton = nullptr;
+    QAbstractButton* continuousSnapshotsButton = nullptr;
+    QAbstractButton* timedSnapshotsButton = nullptr;
+    QAbstractButton* playButton = nullptr;
+    QAbstractButton* stopButton = nullptr;
+    QAbstractButton* pauseButton = nullptr;
+    QAbstractButton* rewindButton = nullptr;
+    QAbstractButton* ffButton = nullptr;
+    QAbstractButton* muteStatus = nullptr;   // its text "U" (sound on) or "V" (muted) is the mute state
+    QSlider* volumeSlider = nullptr;
+    QProgressBar* movieProgress = nullptr;
+    QLabel* timeElapsed = nullptr;
+    QWidget* logoHide = nullptr;             // the cover over the player while nothing plays
+    QTimer* snapshotsTimer = nullptr;
+};
+
+// Bytes available to the caller on the volume holding path; false when the query fails.
+using FreeSpaceQuery = std::function<bool(const QString& path, std::uint64_t& available)>;
+// Shows the timed-snapshot prompt and returns its answer: "1" for cancel, else the accepted text.
+using IntervalPrompt = std::function<QString()>;
+
+bool QueryFreeSpace(const QString& path, std::uint64_t& available);
+
+class Transport : public QObject {
+    Q_OBJECT
+public:
+    Transport(Player& player, Settings& settings, const LanguageReader& lang,
+              const MediaControls& controls, IntervalPrompt prompt,
+              FreeSpaceQuery freeSpace = QueryFreeSpace, QObject* parent = nullptr);
+
+    // Switches the Edit menu and the nine media buttons together; the enabled
+    // state of fullScreenButton is the record of whether they are on.
+    void SetMediaControlsEnabled(bool enabled);
+
+    // Transport actions.
+    void Play();
+    void Pause();
+    void Stop();
+    void Rewind();
+    void FastForward();
+    void Mute();
+    // The slider was moved by the user (left button held, or the keyboard).
+    void VolumeChanged();
+    // A press on the progress bar at x pixels of a bar width pixels wide.
+    void Seek(int button, double x, double width);
+    // One tick of the 10 ms movie timer.
+    void MovieTick();
+
+    // Snapshot options and opening.
+    void BuildSnapshotOptions();
+    const QStringList& SnapshotOptions() const { return snapshotOptions_; }
+    // The open sequence after the menu checks: drive is the drive name (device
+    // path, ISO file or folder), label the disc label. False on the failure path.
+    bool OpenMedia(const QString& drive, const QString& label);
+    // Reopens CurrentDrive with the current snapshot options (after Options).
+    void Reload();
+
+    // Capture.
+    void SnapshotButtonClick();      // free-space check, then the capture
+    void Capture();                  // Edit > Snapshot and both timers
+    void ContinuousToggle();
+    void TimedToggle();
+    bool ContinuousOn() const { return continuousOn_; }
+    bool TimedOn() const { return timedOn_; }
+
+    // True while the time label shows the loading text.
+    bool Loading() const;
+
+private:
+    void PlayAction();
+    void StopAction();
+    void SetTimerEnabled(bool enabled);
+    bool FreeSpaceCheck();
+    void FailurePath();
+    template <typename F> void Guard(F&& action);
+
+    Player& player_;
+    Settings& settings_;
+    const LanguageReader& lang_;
+    MediaControls c_;
+    IntervalPrompt prompt_;
+    FreeSpaceQuery freeSpace_;
+    QStringList snapshotOptions_;
+    bool continuousOn_ = false;
+    bool timedOn_ = false;
+    std::uint64_t diskAvailable_ = 0;  // the last good figure; zero before any query succeeded
+};
+
+} // namespace framelift
