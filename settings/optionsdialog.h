@@ -1,0 +1,73 @@
+#pragma once
+// The Options dialog behind Tools > Options: edits the six persisted
+// settings, validates them on OK, rewrites Config.cfg and, while a disc is
+// showing, asks whether the disc should be reopened (Tag() == "Reload").
+#include "settings/languagereader.h"
+#include "settings/settings.h"
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace framelift {
+
+class FolderBrowse;
+
+// True when prefix can begin a file name on any disk the images may be copied
+// to: not empty, not "." or "..", no < > : " / \ | ? * and no control character.
+bool IsValidSnapshotPrefix(const QString& prefix);
+
+class OptionsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // discShowing answers whether a disc has been opened and the player is
+    // uncovered; only then is the reload question asked.
+    OptionsDialog(Settings& settings, const LanguageReader& reader,
+                  std::function<bool()> discShowing, QWidget* parent = nullptr);
+
+    // Fills every control from the current settings. Runs at each opening,
+    // since the dialog is kept between openings.
+    void PrepareOpening();
+
+    QString Tag() const { return tag_; }
+
+    QGroupBox* languageFrame;
+    QLabel* languageLabel;
+    QComboBox* availableLanguages;
+    QGroupBox* snapshotsFrame;
+    QLabel* imageFormatLabel;
+    QComboBox* imageFormats;
+    QLabel* snapshotsPathLabel;
+    QLineEdit* snapshotPath;
+    QPushButton* snapshotsBrowse;
+    QLabel* prefixLabel;
+    QLineEdit* snapshotPrefix;
+    QCheckBox* inputBoxCheck;
+    QLabel* valueTitle;
+    QLineEdit* milliseconds;
+    QLabel* millisecondsLabel;
+    QPushButton* OKButton;
+    QPushButton* CancelButton;
+    FolderBrowse* FolderBrowse1;
+
+private:
+    void fillLanguages();
+    void applyCheckState();
+    void onBrowse();
+    void onOk();
+    QWidget* addChild(QWidget* w, const char* name, int left, int top, int width, int height);
+
+    Settings& settings_;
+    const LanguageReader& reader_;
+    std::function<bool()> discShowing_;
+    QString tag_;
+};
+
+} // namespace framelift
