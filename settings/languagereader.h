@@ -4,9 +4,18 @@
 // error log errorlog.txt.
 #include "settings/settings.h"
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 
+#include <functional>
+
 namespace framelift {
+
+// The keys (case-folded) and values of the section "Framelift Language Pack",
+// values already trimmed and unquoted as the lookup returns them.
+using PackEntries = QHash<QString, QString>;
 
 class LanguageReader {
 public:
@@ -23,9 +32,45 @@ public:
     // The same lookup with the English default of the key table (languagekeys.h).
     QString Text(const QString& key) const;
 
+    // Test seam: a probe run inside every lookup's guarded part, so a test can
+    // throw from it and see the failure path. Empty (the default) runs nothing.
+    static void SetLookupProbe(std::function<void()> probe);
+
 private:
+    QString Lookup(const QString& key, const QString& defaultText) const;
+    const PackEntries* CurrentPack() const;
+
+    // The parsed pack of the last lookup, with what identified the file then;
+    // it is parsed again only when one of these changes.
+    struct PackCache {
+        bool valid = false;
+        QString path;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        PackEntries entries;
+    };
+
     const Settings& settings_;
+    mutable PackCache cache_;
 };
+
+// Packs are read at most this far; the rest of a larger file is ignored.
+inline constexpr qint64 kMaxPackBytes = 1024 * 1024;
+
+// The text of a pack file: UTF-8 when the bytes are valid UTF-8 (a byte order
+// mark skipped), Windows-1252 otherwise.
+QString DecodePackText(const QByteArray& bytes);
+
+// The entries of section "Framelift Language Pack" (any letter case) of a pack
+// file: "key=value" lines, key and value trimmed, a value in matching double
+// or single quotes unquoted, the first of repeated keys kept.
+PackEntries ParsePack(const QByteArray& bytes);
+
+// The bytes of one error-log record for message at the time when.
+QByteArray ErrorLogRecord(const QDateTime& when, const QString& message);
 
 // Appends one record to <programFolder>/errorlog.txt; never throws, a failure loses the entry.
 void WriteErrorLog(const QString& programFolder, const QString& message);

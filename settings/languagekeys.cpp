@@ -1,0 +1,127 @@
+#include "settings/languagekeys.h"
+
+namespace framelift {
+namespace {
+
+struct KeyText {
+    const char* key;
+    const char* text;
+};
+
+// The original vocabulary in table order. Texts are kept byte for byte as the
+// packs expect them, oddities included: "78" has no blank between the closing
+// double quote and "input", "92" has two blanks before "use".
+constexpr KeyText kOriginal[] = {
+    {"01", "Media Actions"},
+    {"02", "Media Tools"},
+    {"03", "&OK"},
+    {"04", "&Cancel"},
+    {"05", "<No DVD drives were found>"},
+    {"06", "<Please insert a DVD>"},
+    {"07", "Please insert a valid DVD."},
+    {"08", "Error in the configuration file."},
+    {"09", "A new one was created with the defaults."},
+    {"010", "Error"},
+    {"012", "Some changes need the video to be reloaded. Do you want to reload the video?"},
+    {"013", "Warning"},
+    {"014", "Please enter a valid numeric time ranging from 1000 - 60000."},
+    {"015", "Please enter a valid snapshot prefix."},
+    {"016", "Value should be numeric and between 1000 - 60000."},
+    {"019", "Can't find the help file."},
+    {"020", "LOADING..."},
+    {"021", "Single Snapshot"},
+    {"022", "Continuous Snapshots"},
+    {"023", "Timed Snapshots"},
+    {"024", "Full Screen"},
+    {"025", "Rewind"},
+    {"026", "Play"},
+    {"027", "Pause"},
+    {"028", "Stop"},
+    {"029", "Fast Forward"},
+    {"030", "Mute"},
+    {"031", "Sound"},
+    {"032", "Volume"},
+    {"033", "Prefix should not be greater than 4 characters."},
+    {"034", "The application is already running."},
+    {"10", "&File"},
+    {"11", "&Open"},
+    {"12", "E&xit"},
+    {"20", "&Edit"},
+    {"21", "&Snapshot"},
+    {"22", "&Continuous Snapshots"},
+    {"23", "&Timed Snapshots"},
+    {"24", "&Full Screen"},
+    {"30", "&Tools"},
+    {"31", "&Options"},
+    {"40", "&Help"},
+    {"41", "&How To Use?"},
+    {"43", "&About"},
+    {"51", "About"},
+    {"52", "Version"},
+    {"53",
+     "Use this easy-to-use application to easily and effectively extract or "
+     "capture images from your favorite DVD-Video discs. You can extract one "
+     "image while playing your favorite movie ad also you can extract a "
+     "portion of the DVD-Video."},
+    {"70", "Options"},
+    {"71", "Language"},
+    {"72", "Select Language:"},
+    {"73", "Snapshots"},
+    {"74", "Image Format:"},
+    {"75", "Snapshots Path:"},
+    {"76", "&Browse..."},
+    {"77", "Snapshot Prefix:"},
+    {"78", "Do not show \"Timed Snapshot\"input box again"},
+    {"79", "Use this value instead:"},
+    {"80", "milliseconds."},
+    {"90", "Timed Snapshots"},
+    {"91", "Capture a snapshot every"},
+    {"92", "Do not show this again and  use this value as the default."},
+};
+
+// Texts of this build's own: opening an image or folder instead of a drive,
+// and the two settings-file failures the original never reported.
+constexpr KeyText kExtra[] = {
+    {"035", "Disc &Image or Folder..."},
+    {"036", "The settings could not be saved."},
+    {"037", "The settings file could not be created. Framelift runs with the default settings."},
+    {"038", "Disc images (*.iso);;All files (*)"},
+};
+
+template <std::size_t N>
+QStringList KeysOf(const KeyText (&table)[N])
+{
+    QStringList keys;
+    keys.reserve(int(N));
+    for (const KeyText& k : table)
+        keys << QString::fromLatin1(k.key);
+    return keys;
+}
+
+template <std::size_t N>
+const char* Find(const KeyText (&table)[N], const QString& key)
+{
+    for (const KeyText& k : table) {
+        if (key == QLatin1String(k.key))
+            return k.text;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QStringList OriginalKeys() { return KeysOf(kOriginal); }
+
+QStringList ExtraKeys() { return KeysOf(kExtra); }
+
+QStringList AllKeys() { return OriginalKeys() + ExtraKeys(); }
+
+QString DefaultText(const QString& key)
+{
+    const char* text = Find(kOriginal, key);
+    if (!text)
+        text = Find(kExtra, key);
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+} // namespace framelift

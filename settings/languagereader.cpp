@@ -1,0 +1,277 @@
+#include "settings/languagereader.h"
+
+#include "settings/languagekeys.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <new>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace framelift {
+namespace {
+
+const QString kSection = QStringLiteral("Framelift Language Pack");
+
+// A lookup yields at most this many characters, its default included: the
+// captions were always read through a 500-character buffer ending in a NUL.
+constexpr qsizetype kMaxValueLength = 499;
+
+std::function<void()>& LookupProbe()
+{
+    static std::function<void()> probe;
+    return probe;
+}
+
+// Windows-1252 differs from Latin-1 only in 0x80-0x9F. The five codes it
+// leaves unassigned map to the C1 control of the same number, as Windows does.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString DecodeCp1252(const QByteArray& bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+QStringView TrimBlanks(QStringView s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && IsBlank(s[begin]))
+        ++begin;
+    while (end > begin && IsBlank(s[end - 1]))
+        --end;
+    return s.sliced(begin, end - begin);
+}
+
+QString Unquoted(QStringView value)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
+        && value.back() == value.front())
+        return value.sliced(1, value.size() - 2).toString();
+    return value.toString();
+}
+
+// The caption as it always came out of the fixed buffer: cut to 499
+// characters (never between the halves of a surrogate pair), then leading
+// spaces removed; trailing spaces inside quotes stay.
+QString Finished(const QString& value)
+{
+    qsizetype length = qMin(value.size(), kMaxValueLength);
+    if (length < value.size() && length > 0 && value[length - 1].isHighSurrogate())
+        --length;
+    qsizetype begin = 0;
+    while (begin < length && value[begin] == u' ')
+        ++begin;
+    return value.sliced(begin, length - begin);
+}
+
+// LanguageFile comes from Config.cfg and must name a file inside Lang/.
+bool IsPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/')
+        && !name.contains(QChar(0));
+}
+
+struct FileStamp {
+    quint64 device, inode;
+    qint64 size, modifiedNs, changedNs;
+};
+
+FileStamp StampOf(const struct stat& st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+QString FailureMessage(const QString& description, int number)
+{
+    return QStringLiteral("Error Description: ") + description + QStringLiteral(", Error Number: ")
+        + QString::number(number) + QStringLiteral(", Method: SetCaptionfromINI");
+}
+
+} // namespace
+
+QString DecodePackText(const QByteArray& bytes)
+{
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return text;
+    return DecodeCp1252(body);
+}
+
+PackEntries ParsePack(const QByteArray& bytes)
+{
+    const QString text = DecodePackText(bytes);
+    PackEntries entries;
+    bool inSection = false;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        // Lines end at LF, CR LF or CR alone.
+        qsizetype end = pos;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QStringView line = TrimBlanks(QStringView(text).sliced(pos, end - pos));
+        pos = end;
+        if (pos < text.size() && text[pos] == u'\r')
+            ++pos;
+        if (pos < text.size() && text[pos] == u'\n')
+            ++pos;
+
+        if (line.isEmpty() || line.front() == u';')
+            continue;
+        if (line.front() == u'[') {
+            qsizetype close = line.indexOf(u']');
+            if (close < 0)
+                close = line.size();
+            const QStringView name = TrimBlanks(line.sliced(1, close - 1));
+            inSection = name.compare(kSection, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0)
+            continue;
+        const QString key = TrimBlanks(line.first(equals)).toString().toCaseFolded();
+        if (key.isEmpty() || entries.contains(key))
+            continue;
+        entries.insert(key, Unquoted(TrimBlanks(line.sliced(equals + 1))));
+    }
+    return entries;
+}
+
+LanguageReader::LanguageReader(const Settings& settings) : settings_(settings) {}
+
+void LanguageReader::SetLookupProbe(std::function<void()> probe)
+{
+    LookupProbe() = std::move(probe);
+}
+
+const PackEntries* LanguageReader::CurrentPack() const
+{
+    const QString& name = settings_.LanguageFile;
+    if (!IsPlainFileName(name))
+        return nullptr;
+    const QString path = settings_.ProgramFolder + QStringLiteral("/Lang/") + name;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    const FileStamp now = StampOf(st);
+    if (cache_.valid && cache_.path == path && cache_.device == now.device
+        && cache_.inode == now.inode && cache_.size == now.size
+        && cache_.modifiedNs == now.modifiedNs && cache_.changedNs == now.changedNs)
+        return &cache_.entries;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    // The stamp of the open file is the one that belongs to the bytes read.
+    FileStamp read = now;
+    if (::fstat(file.handle(), &st) == 0)
+        read = StampOf(st);
+    QByteArray bytes = file.read(kMaxPackBytes + 1);
+    if (bytes.size() > kMaxPackBytes) {
+        // Keep whole lines only, so the cut cannot split a character either.
+        bytes.truncate(kMaxPackBytes);
+        bytes.truncate(bytes.lastIndexOf('\n') + 1);
+    }
+    cache_.valid = false;
+    cache_.entries = ParsePack(bytes);
+    cache_.path = path;
+    cache_.device = read.device;
+    cache_.inode = read.inode;
+    cache_.size = read.size;
+    cache_.modifiedNs = read.modifiedNs;
+    cache_.changedNs = read.changedNs;
+    cache_.valid = true;
+    return &cache_.entries;
+}
+
+QString LanguageReader::Lookup(const QString& key, const QString& defaultText) const
+{
+    if (const auto& probe = LookupProbe())
+        probe();
+    if (const PackEntries* pack = CurrentPack()) {
+        const auto found = pack->constFind(key.toCaseFolded());
+        if (found != pack->constEnd())
+            return Finished(*found);
+    }
+    return Finished(defaultText);
+}
+
+QString LanguageReader::SetCaptionfromINI(const QString& key, const QString& defaultText) const
+{
+    QString description;
+    int number = 0;
+    try {
+        return Lookup(key, defaultText);
+    } catch (const std::system_error& e) {
+        description = QString::fromLocal8Bit(e.code().message());
+        number = e.code().value();
+    } catch (const std::bad_alloc&) {
+        description = QStringLiteral("Out of memory");
+        number = ENOMEM;
+    } catch (const std::exception& e) {
+        description = QString::fromLocal8Bit(e.what());
+        number = 1; // no system number: 1 marks a failure of the lookup's own
+    } catch (...) {
+        description = QStringLiteral("Unknown failure");
+        number = 1;
+    }
+    // A half-updated cache must not answer the next lookup.
+    cache_.valid = false;
+    try {
+        WriteErrorLog(settings_.ProgramFolder, FailureMessage(description, number));
+    } catch (...) {
+        // Building the message can fail for want of memory; the entry is lost.
+    }
+    return QString();
+}
+
+QString LanguageReader::Text(const QString& key) const
+{
+    return SetCaptionfromINI(key, DefaultText(key));
+}
+
+QByteArray ErrorLogRecord(const QDateTime& when, const QString& message)
+{
+    const QLocale locale = QLocale::system();
+    const QString date = locale.toString(when.date(), QLocale::ShortFormat);
+    const QString time = locale.toString(when, locale.timeFormat(QLocale::LongFormat));
+    return QByteArray("\"\r\nDate: ") + date.toUtf8() + "\",\"Time: " + time.toUtf8() + "\",\""
+        + message.toUtf8() + "\"\r\n";
+}
+
+void WriteErrorLog(const QString& programFolder, const QString& message)
+{
+    try {
+        const QByteArray record = ErrorLogRecord(QDateTime::currentDateTime(), message);
+        QFile log(programFolder + QStringLiteral("/errorlog.txt"));
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+            log.write(record); // one write, so concurrent appends do not interleave
+    } catch (...) {
+        // The log is best effort: a lost entry must not become a second failure.
+    }
+}
+
+} // namespace framelift
