@@ -1,0 +1,150 @@
+#include "playback/discaddress.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+namespace framelift {
+
+namespace {
+
+constexpr qint64 kSector = 2048;
+const QLatin1String kScheme("dvd://");
+
+quint32 Le32(const QByteArray& bytes, int offset)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + offset);
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+QByteArray ReadAt(QFile& file, qint64 offset, qint64 length)
+{
+    if (!file.seek(offset))
+        return {};
+    return file.read(length);
+}
+
+// True when the ISO 9660 directory extent lists a folder named VIDEO_TS.
+bool DirectoryHoldsVideoTs(const QByteArray& extent)
+{
+    int at = 0;
+    while (at < extent.size()) {
+        const int length = uchar(extent[at]);
+        if (length == 0) { // records never cross a sector: go on at the next one
+            at = int((at / kSector + 1) * kSector);
+            continue;
+        }
+        if (length < 34 || at + length > extent.size())
+            return false;
+        const bool isFolder = uchar(extent[at + 25]) & 0x02;
+        const int nameLength = uchar(extent[at + 32]);
+        if (isFolder && 33 + nameLength <= length) {
+            const QByteArray name = extent.mid(at + 33, nameLength);
+            if (name.compare("VIDEO_TS", Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        at += length;
+    }
+    return false;
+}
+
+QString ImageProblem(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read %1").arg(path);
+    // The volume descriptors start at sector 16; ISO 9660 marks them "CD001",
+    // UDF's recognition sequence "BEA01"/"NSR02"/"NSR03"/"TEA01".
+    QByteArray primary;
+    bool udf = false;
+    for (int sector = 16; sector < 64; ++sector) {
+        const QByteArray d = ReadAt(file, sector * kSector, kSector);
+        if (d.size() < kSector)
+            break;
+        const QByteArray id = d.mid(1, 5);
+        if (id == "CD001") {
+            if (uchar(d[0]) == 1 && primary.isEmpty())
+                primary = d;
+        } else if (id == "NSR02" || id == "NSR03") {
+            udf = true;
+        } else if (id != "BEA01" && id != "TEA01") {
+            break;
+        }
+    }
+    if (primary.isEmpty())
+        return udf ? QString() : QStringLiteral("%1 is not a disc image").arg(path);
+
+    // A copy cut short is shorter than the volume it describes.
+    qint64 blockSize = uchar(primary[128]) | uchar(primary[129]) << 8;
+    if (blockSize == 0)
+        blockSize = kSector;
+    const qint64 volumeBytes = qint64(Le32(primary, 80)) * blockSize;
+    if (file.size() < volumeBytes)
+        return QStringLiteral("%1 is incomplete").arg(path);
+
+    // The root directory record sits at offset 156 of the primary descriptor.
+    const qint64 rootAt = qint64(Le32(primary, 156 + 2)) * blockSize;
+    const qint64 rootLength = qMin<qint64>(Le32(primary, 156 + 10), 1 << 20);
+    const QByteArray root = ReadAt(file, rootAt, rootLength);
+    if (root.size() == rootLength && DirectoryHoldsVideoTs(root))
+        return {};
+    // A UDF bridge may hold the folder only on its UDF side.
+    return udf ? QString() : QStringLiteral("%1 holds no VIDEO_TS folder").arg(path);
+}
+
+// A folder entry named like `name` in any letter case (copies made on other
+// systems are often lower case), or an empty string.
+QString EntryIgnoringCase(const QDir& dir, const QString& name)
+{
+    for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+QString FolderProblem(const QString& path)
+{
+    const QString videoTs = EntryIgnoringCase(QDir(path), QStringLiteral("VIDEO_TS"));
+    if (!videoTs.isEmpty() && QFileInfo(videoTs).isDir()) {
+        const QString ifo = EntryIgnoringCase(QDir(videoTs), QStringLiteral("VIDEO_TS.IFO"));
+        if (!ifo.isEmpty() && QFileInfo(ifo).isFile())
+            return {};
+    }
+    return QStringLiteral("%1 holds no VIDEO_TS/VIDEO_TS.IFO").arg(path);
+}
+
+} // namespace
+
+QString DiscPathFromAddress(const QString& address)
+{
+    if (!address.startsWith(kScheme, Qt::CaseInsensitive))
+        return {};
+    return address.mid(kScheme.size());
+}
+
+QString DiscPathProblem(const QString& path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("no drive named");
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("%1 does not exist").arg(path);
+    if (S_ISDIR(st.st_mode))
+        return FolderProblem(path);
+    if (S_ISREG(st.st_mode))
+        return ImageProblem(path);
+    // Reading a drive may spin it up for seconds: leave it to the player.
+    if (S_ISBLK(st.st_mode))
+        return {};
+    return QStringLiteral("%1 is neither a drive, an image nor a folder").arg(path);
+}
+
+QString DiscMrl(const QString& path)
+{
+    return kScheme + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+}
+
+} // namespace framelift

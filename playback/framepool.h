@@ -1,0 +1,54 @@
+#pragma once
+// The buffers libVLC decodes into. Each frame lives in a QImage held by a
+// std::shared_ptr, so the frame last displayed can be painted by the stage and
+// encoded by the snapshot writer without a copy while decoding goes on into
+// the other buffers: a buffer is reused only once nobody holds it any more.
+// All members are thread-safe; the decoder calls configure/acquire/display on
+// libVLC's video thread, the window reads current().
+#include <QImage>
+#include <QSize>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace framelift {
+
+class FramePool {
+public:
+    struct Buffer {
+        std::shared_ptr<QImage> image; // Format_RGB32 over pixels
+        uchar* pixels = nullptr;       // taken once: QImage::bits() would detach a shared image
+        int bytesPerLine = 0;
+        bool locked = false;           // the decoder is writing into it
+    };
+
+    // New frames will have this size; frames handed out before stay valid.
+    void configure(QSize size);
+    QSize size() const;
+
+    // A buffer nobody else holds (a new one when all are in use), marked as
+    // locked until display() or unlock().
+    Buffer* acquire();
+    void unlock(Buffer* buffer);
+    // The buffer holds the frame now on screen.
+    void display(Buffer* buffer);
+
+    std::shared_ptr<const QImage> current() const;
+    // Forgets the frame on screen (after a stop); holders keep their copy.
+    void clearCurrent();
+    // Drops the buffers nobody holds (the decoder has gone).
+    void release();
+
+    int bufferCount() const;
+    quint64 displayed() const;
+
+private:
+    mutable std::mutex mutex_;
+    QSize size_;
+    std::vector<std::unique_ptr<Buffer>> buffers_;
+    std::shared_ptr<const QImage> current_;
+    quint64 displayed_ = 0;
+};
+
+} // namespace framelift

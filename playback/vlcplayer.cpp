@@ -1,0 +1,508 @@
+#include "playback/vlcplayer.h"
+
+#include "playback/discaddress.h"
+
+#include <QMetaObject>
+#include <QWidget>
+
+#include <vlc/vlc.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace framelift {
+
+namespace {
+
+// libVLC keeps its own window, title and log chatter out of the program:
+// the picture comes through memory, the window is ours.
+const char* const kOwnArgs[] = {
+    "--quiet",
+    "--no-video-title-show",
+    "--no-xlib",
+    "--no-osd",
+    "--no-snapshot-preview",
+    // Decoding in software: hardware surfaces would be copied back anyway.
+    "--avcodec-hw=none",
+};
+
+// A decoder may hold a few pictures for reordering; the pool grows beyond
+// this when the stage or the snapshot writer still hold frames.
+constexpr unsigned kDecoderBuffers = 3;
+
+} // namespace
+
+VlcPlayer::VlcPlayer(const QStringList& extraVlcArgs, QWidget* stageParent)
+{
+    std::vector<QByteArray> storage;
+    for (const char* a : kOwnArgs)
+        storage.emplace_back(a);
+    for (const QString& a : extraVlcArgs)
+        storage.push_back(a.toUtf8());
+    std::vector<const char*> argv;
+    for (const QByteArray& a : storage)
+        argv.push_back(a.constData());
+    vlc_ = libvlc_new(int(argv.size()), argv.data());
+    if (!vlc_)
+        throw PlayerError("libVLC could not be started");
+    mp_ = libvlc_media_player_new(vlc_);
+    if (!mp_) {
+        libvlc_release(vlc_);
+        throw PlayerError("libVLC could not create a media player");
+    }
+    libvlc_video_set_callbacks(mp_, &VlcPlayer::lockCallback, &VlcPlayer::unlockCallback,
+                               &VlcPlayer::displayCallback, this);
+    libvlc_video_set_format_callbacks(mp_, &VlcPlayer::formatCallback, &VlcPlayer::cleanupCallback);
+    libvlc_event_manager_t* events = libvlc_media_player_event_manager(mp_);
+    for (auto type : {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError})
+        libvlc_event_attach(events, type, &VlcPlayer::eventCallback, this);
+
+    stage_ = new StageWidget(stageParent);
+    connect(stage_, &StageWidget::navigate, this, [this](StageWidget::Navigate a) { navigate(a); });
+
+    endTimer_.setSingleShot(true);
+    endTimer_.setInterval(20);
+    connect(&endTimer_, &QTimer::timeout, this, [this] { checkEndHold(); });
+}
+
+VlcPlayer::~VlcPlayer()
+{
+    // Stopping joins libVLC's threads, so no callback runs after this and
+    // the events already posted die with this object.
+    libvlc_media_player_stop(mp_);
+    libvlc_event_manager_t* events = libvlc_media_player_event_manager(mp_);
+    for (auto type : {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError})
+        libvlc_event_detach(events, type, &VlcPlayer::eventCallback, this);
+    libvlc_media_player_release(mp_);
+    if (media_)
+        libvlc_media_release(media_);
+    libvlc_release(vlc_);
+    // A stage the window adopted is the window's; an unplaced one is ours.
+    if (stage_ && !stage_->parent())
+        delete stage_.data();
+}
+
+// ---- libVLC's threads ---------------------------------------------------------
+
+unsigned VlcPlayer::formatCallback(void** opaque, char* chroma, unsigned* width, unsigned* height,
+                                   unsigned* pitches, unsigned* lines)
+{
+    auto* self = static_cast<VlcPlayer*>(*opaque);
+    // RV32 is 0x00RRGGBB in native order: QImage::Format_RGB32 as it stands.
+    std::memcpy(chroma, "RV32", 4);
+    self->frames_.configure(QSize(int(*width), int(*height)));
+    pitches[0] = *width * 4;
+    lines[0] = (*height + 15) / 16 * 16;
+    return kDecoderBuffers;
+}
+
+void VlcPlayer::cleanupCallback(void* opaque)
+{
+    static_cast<VlcPlayer*>(opaque)->frames_.release();
+}
+
+void* VlcPlayer::lockCallback(void* opaque, void** planes)
+{
+    FramePool::Buffer* buffer = static_cast<VlcPlayer*>(opaque)->frames_.acquire();
+    planes[0] = buffer ? buffer->pixels : nullptr;
+    return buffer;
+}
+
+void VlcPlayer::unlockCallback(void* opaque, void* picture, void* const*)
+{
+    if (picture)
+        static_cast<VlcPlayer*>(opaque)->frames_.unlock(static_cast<FramePool::Buffer*>(picture));
+}
+
+void VlcPlayer::displayCallback(void* opaque, void* picture)
+{
+    auto* self = static_cast<VlcPlayer*>(opaque);
+    if (!picture)
+        return;
+    self->frames_.display(static_cast<FramePool::Buffer*>(picture));
+    // One repaint request in flight at a time: a busy window skips frames
+    // instead of queueing them.
+    if (!self->framePosted_.exchange(true))
+        QMetaObject::invokeMethod(self, [self] { self->showLatestFrame(); }, Qt::QueuedConnection);
+}
+
+void VlcPlayer::eventCallback(const libvlc_event_t* event, void* opaque)
+{
+    auto* self = static_cast<VlcPlayer*>(opaque);
+    Event e;
+    switch (event->type) {
+    case libvlc_MediaPlayerPlaying: e = Event::Playing; break;
+    case libvlc_MediaPlayerEndReached: e = Event::EndReached; break;
+    case libvlc_MediaPlayerEncounteredError: e = Event::Error; break;
+    default: return;
+    }
+    const int session = self->session_.load();
+    QMetaObject::invokeMethod(self, [self, e, session] { self->handleEvent(e, session); }, Qt::QueuedConnection);
+}
+
+// ---- the window's thread -----------------------------------------------------
+
+void VlcPlayer::handleEvent(Event event, int session)
+{
+    if (session != session_.load() || !active_)
+        return; // from a start that was stopped since
+    switch (event) {
+    case Event::Playing:
+        applyAudio();
+        // A pause asked for while the disc was still opening takes effect now.
+        if (paused_)
+            libvlc_media_player_set_pause(mp_, 1);
+        break;
+    case Event::EndReached:
+        // A title that ends before it showed a single picture was never playable.
+        if (frames_.displayed() == framesAtStart_) {
+            failed_ = true;
+            stopNow();
+            return;
+        }
+        ended_ = true;
+        endReads_ = 0;
+        endClock_.start();
+        endTimer_.start();
+        break;
+    case Event::Error:
+        failed_ = true;
+        stopNow();
+        break;
+    }
+}
+
+void VlcPlayer::showLatestFrame()
+{
+    framePosted_ = false;
+    if (!active_)
+        return;
+    std::shared_ptr<const QImage> frame = frames_.current();
+    if (!frame)
+        return;
+    if (frame->size() != sarFrameSize_)
+        updateSampleAspect();
+    const QSize display = DisplaySize(frame->size(), sarNum_, sarDen_);
+    if (stage_)
+        stage_->setFrame(frame, display);
+    if (fullScreen_ && fullScreen_->isVisible())
+        fullScreen_->setFrame(frame, display);
+}
+
+// The sample aspect comes from the stream's track description, which libVLC
+// fills in once the decoder has seen the first picture (16:15 for PAL 4:3,
+// 64:45 for PAL 16:9). Until it is known, pixels count as square.
+void VlcPlayer::updateSampleAspect()
+{
+    if (!media_)
+        return;
+    libvlc_media_track_t** tracks = nullptr;
+    const unsigned count = libvlc_media_tracks_get(media_, &tracks);
+    for (unsigned i = 0; i < count; ++i) {
+        const libvlc_media_track_t* t = tracks[i];
+        if (t->i_type == libvlc_track_video && t->video->i_sar_num > 0 && t->video->i_sar_den > 0) {
+            sarNum_ = int(t->video->i_sar_num);
+            sarDen_ = int(t->video->i_sar_den);
+            sarFrameSize_ = frames_.size();
+            break;
+        }
+    }
+    if (count)
+        libvlc_media_tracks_release(tracks, count);
+}
+
+void VlcPlayer::checkEndHold()
+{
+    if (!ended_)
+        return;
+    const qint64 held = endClock_.elapsed();
+    if ((held >= EndHoldMs && endReads_ > 0) || held >= EndHoldCapMs)
+        stopNow();
+    else
+        endTimer_.start();
+}
+
+void VlcPlayer::begin()
+{
+    ++session_;
+    active_ = true;
+    paused_ = false;
+    ended_ = false;
+    framesAtStart_ = frames_.displayed();
+    sarNum_ = sarDen_ = 0;
+    sarFrameSize_ = QSize();
+    if (libvlc_media_player_play(mp_) != 0) {
+        active_ = false;
+        failed_ = true;
+        throw PlayerError("libVLC could not start playback");
+    }
+}
+
+void VlcPlayer::stopNow()
+{
+    libvlc_media_player_stop(mp_);
+    ++session_;
+    active_ = false;
+    paused_ = false;
+    ended_ = false;
+    endTimer_.stop();
+    frames_.clearCurrent();
+    if (stage_)
+        stage_->setFrame(nullptr, {});
+    if (fullScreen_)
+        fullScreen_->setFrame(nullptr, {});
+}
+
+void VlcPlayer::applyAudio()
+{
+    libvlc_audio_set_volume(mp_, volume_);
+    libvlc_audio_set_mute(mp_, muted_ ? 1 : 0);
+}
+
+// ---- the operations -----------------------------------------------------------
+
+void VlcPlayer::StartPlayback()
+{
+    if (!item_ || failed_)
+        return;
+    if (active_ && !ended_) {
+        if (paused_) {
+            paused_ = false;
+            libvlc_media_player_set_pause(mp_, 0);
+        }
+        return;
+    }
+    if (active_)
+        stopNow(); // played to the end: start over
+    begin();
+}
+
+void VlcPlayer::PausePlayback()
+{
+    if (!active_ || ended_ || paused_)
+        return;
+    paused_ = true;
+    // libVLC stops an input it cannot pause yet (still opening); the Playing
+    // event pauses it instead.
+    if (libvlc_media_player_can_pause(mp_))
+        libvlc_media_player_set_pause(mp_, 1);
+}
+
+void VlcPlayer::StopPlayback()
+{
+    if (active_)
+        stopNow();
+}
+
+void VlcPlayer::SkipSeconds(int seconds)
+{
+    if (!active_ || ended_)
+        return;
+    const libvlc_time_t now = libvlc_media_player_get_time(mp_);
+    if (now < 0)
+        return;
+    libvlc_media_player_set_time(mp_, std::max<libvlc_time_t>(0, now + libvlc_time_t(seconds) * 1000));
+}
+
+void VlcPlayer::SwitchFullScreen()
+{
+    if (isFullScreen()) {
+        fullScreen_->hide();
+        fullScreen_->setFrame(nullptr, {});
+        if (stage_)
+            stage_->setFocus();
+        return;
+    }
+    if (!fullScreen_) {
+        fullScreen_ = std::make_unique<StageWidget>();
+        fullScreen_->setFullScreenView(true);
+        fullScreen_->setWindowTitle(QStringLiteral("Framelift"));
+        connect(fullScreen_.get(), &StageWidget::navigate, this, [this](StageWidget::Navigate a) { navigate(a); });
+        // Queued: the view is hidden outside its own event handler.
+        connect(fullScreen_.get(), &StageWidget::leaveFullScreenRequested, this,
+                [this] { if (isFullScreen()) SwitchFullScreen(); }, Qt::QueuedConnection);
+    }
+    fullScreen_->setFrame(frames_.current(), displaySize());
+    fullScreen_->showFullScreen();
+    fullScreen_->activateWindow();
+    fullScreen_->setFocus();
+}
+
+bool VlcPlayer::isFullScreen() const
+{
+    return fullScreen_ && fullScreen_->isVisible();
+}
+
+void VlcPlayer::navigate(StageWidget::Navigate action)
+{
+    if (!active_)
+        return;
+    static constexpr libvlc_navigate_mode_t modes[] = {
+        libvlc_navigate_activate, libvlc_navigate_up, libvlc_navigate_down,
+        libvlc_navigate_left, libvlc_navigate_right,
+    };
+    libvlc_media_player_navigate(mp_, unsigned(modes[int(action)]));
+}
+
+void VlcPlayer::SwitchMute()
+{
+    muted_ = !muted_;
+    libvlc_audio_set_mute(mp_, muted_ ? 1 : 0);
+}
+
+void VlcPlayer::SetPlayerVariable(const QString& name, int value)
+{
+    variables_[name] = value;
+    if (name == QLatin1String("key-snapshot"))
+        snapshotKey_ = value;
+    else if (name == QLatin1String("key-pressed") && snapshotKey_ != 0 && value == snapshotKey_)
+        takeSnapshot();
+}
+
+void VlcPlayer::takeSnapshot()
+{
+    if (!item_ || !active_)
+        return;
+    SnapshotJob job;
+    job.frame = frames_.current();
+    if (!job.frame)
+        return;
+    job.displaySize = DisplaySize(job.frame->size(), sarNum_, sarDen_);
+    job.folder = optionValue(QStringLiteral("snapshot-path="));
+    job.prefix = optionValue(QStringLiteral("snapshot-prefix="));
+    job.format = optionValue(QStringLiteral("snapshot-format="));
+    writer_.submit(std::move(job)); // a full queue drops the shot rather than wait
+}
+
+QString VlcPlayer::optionValue(const QString& key) const
+{
+    if (item_) {
+        for (const QString& option : item_->options) {
+            // libVLC's own form ":snapshot-path=..." is accepted too.
+            const QString o = option.startsWith(QLatin1Char(':')) ? option.mid(1) : option;
+            if (o.startsWith(key))
+                return o.mid(key.size());
+        }
+    }
+    return {};
+}
+
+void VlcPlayer::AddMediaItem(const QString& address, const QStringList& options, int, int)
+{
+    // The mode and flags of the original call only say "play this next":
+    // with a list of one item there is nothing else to choose.
+    const QString path = DiscPathFromAddress(address);
+    if (path.isNull())
+        throw PlayerError(QStringLiteral("%1 is not a DVD address").arg(address).toStdString());
+    const QString problem = DiscPathProblem(path);
+    if (!problem.isEmpty())
+        throw PlayerError(problem.toStdString());
+    libvlc_media_t* media = libvlc_media_new_location(vlc_, DiscMrl(path).toUtf8().constData());
+    if (!media)
+        throw PlayerError("libVLC could not take the address");
+    ClearItems();
+    media_ = media;
+    libvlc_media_player_set_media(mp_, media_);
+    item_ = Item{address, path, options};
+}
+
+int VlcPlayer::ItemCount() const
+{
+    return item_ ? 1 : 0;
+}
+
+void VlcPlayer::ClearItems()
+{
+    if (active_)
+        stopNow();
+    item_.reset();
+    failed_ = false;
+    if (media_) {
+        libvlc_media_player_set_media(mp_, nullptr);
+        libvlc_media_release(media_);
+        media_ = nullptr;
+    }
+}
+
+bool VlcPlayer::IsPlaying() const
+{
+    return active_ && !paused_ && !ended_ && libvlc_media_player_is_playing(mp_);
+}
+
+float VlcPlayer::PlayPosition() const
+{
+    if (!active_)
+        return -1.0f;
+    if (ended_) {
+        ++endReads_;
+        return 1.0f;
+    }
+    // Still opening: loaded, at the start.
+    return std::max(0.0f, libvlc_media_player_get_position(mp_));
+}
+
+void VlcPlayer::SetPlayPosition(float position)
+{
+    if (!active_ || ended_)
+        return;
+    libvlc_media_player_set_position(mp_, std::clamp(position, 0.0f, 1.0f));
+}
+
+int VlcPlayer::ElapsedSeconds() const
+{
+    if (!active_)
+        return 0;
+    const int total = TotalSeconds();
+    if (ended_)
+        return total;
+    const int elapsed = int(std::max<libvlc_time_t>(0, libvlc_media_player_get_time(mp_)) / 1000);
+    return total > 0 ? std::min(elapsed, total) : elapsed;
+}
+
+int VlcPlayer::TotalSeconds() const
+{
+    if (!active_)
+        return 0;
+    return int(std::max<libvlc_time_t>(0, libvlc_media_player_get_length(mp_)) / 1000);
+}
+
+int VlcPlayer::SoundVolume() const
+{
+    return volume_;
+}
+
+void VlcPlayer::SetSoundVolume(int volume)
+{
+    volume_ = std::clamp(volume, 0, 100);
+    // Without an audio output yet this may not take; the Playing event applies it again.
+    libvlc_audio_set_volume(mp_, volume_);
+}
+
+bool VlcPlayer::MediaFailed() const
+{
+    return failed_;
+}
+
+QWidget* VlcPlayer::stageWidget()
+{
+    return stage_;
+}
+
+QSize VlcPlayer::displaySize() const
+{
+    const std::shared_ptr<const QImage> frame = frames_.current();
+    return frame ? DisplaySize(frame->size(), sarNum_, sarDen_) : QSize();
+}
+
+std::shared_ptr<const QImage> VlcPlayer::currentFrame() const
+{
+    return frames_.current();
+}
+
+int VlcPlayer::outputVolume() const
+{
+    return libvlc_audio_get_volume(mp_);
+}
+
+} // namespace framelift

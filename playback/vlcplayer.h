@@ -1,0 +1,129 @@
+#pragma once
+// The player over libVLC 3, the only code that talks to libVLC. Video is
+// decoded into memory (FramePool) and painted by a StageWidget; snapshots
+// are encoded by a SnapshotWriter on its own thread. libVLC's callbacks run
+// on libVLC's threads: they copy what they carry and post it to the thread
+// that owns this object, and never touch a widget.
+#include "playback/framepool.h"
+#include "playback/player.h"
+#include "playback/snapshotwriter.h"
+#include "playback/stagewidget.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+struct libvlc_instance_t;
+struct libvlc_media_player_t;
+struct libvlc_media_t;
+struct libvlc_event_t;
+
+namespace framelift {
+
+class VlcPlayer : public QObject, public Player {
+public:
+    // extraVlcArgs go to libVLC after the player's own ("--aout=adummy" or
+    // "--no-audio" in tests). The stage widget is created under stageParent.
+    explicit VlcPlayer(const QStringList& extraVlcArgs = {}, QWidget* stageParent = nullptr);
+    ~VlcPlayer() override;
+
+    void StartPlayback() override;
+    void PausePlayback() override;
+    void StopPlayback() override;
+    void SkipSeconds(int seconds) override;
+    void SwitchFullScreen() override;
+    void SwitchMute() override;
+    void SetPlayerVariable(const QString& name, int value) override;
+    void AddMediaItem(const QString& address, const QStringList& options, int mode, int flags) override;
+    int ItemCount() const override;
+    void ClearItems() override;
+    bool IsPlaying() const override;
+    float PlayPosition() const override;
+    void SetPlayPosition(float position) override;
+    int ElapsedSeconds() const override;
+    int TotalSeconds() const override;
+    int SoundVolume() const override;
+    void SetSoundVolume(int volume) override;
+    bool MediaFailed() const override;
+    QWidget* stageWidget() override;
+
+    // What tests and benchmarks look at.
+    SnapshotWriter& snapshotWriter() { return writer_; }
+    QSize displaySize() const;                          // square-pixel size of the frame on screen
+    std::shared_ptr<const QImage> currentFrame() const; // the frame on screen, or null
+    quint64 framesDisplayed() const { return frames_.displayed(); }
+    int outputVolume() const;                           // libVLC's own figure; -1 without output
+    bool isFullScreen() const;
+    StageWidget* fullScreenView() const { return fullScreen_.get(); }
+
+    // How long the end of the title stays visible as position 1: at least
+    // this long and until the position was read once; never longer than the cap.
+    static constexpr int EndHoldMs = 200;
+    static constexpr int EndHoldCapMs = 2000;
+
+private:
+    struct Item {
+        QString address;
+        QString path;
+        QStringList options;
+    };
+    enum class Event { Playing, EndReached, Error };
+
+    // libVLC callbacks (libVLC's threads).
+    static unsigned formatCallback(void** opaque, char* chroma, unsigned* width, unsigned* height,
+                                   unsigned* pitches, unsigned* lines);
+    static void cleanupCallback(void* opaque);
+    static void* lockCallback(void* opaque, void** planes);
+    static void unlockCallback(void* opaque, void* picture, void* const* planes);
+    static void displayCallback(void* opaque, void* picture);
+    static void eventCallback(const libvlc_event_t* event, void* opaque);
+
+    // The window's thread.
+    void handleEvent(Event event, int session);
+    void showLatestFrame();
+    void checkEndHold();
+    void begin();
+    void stopNow();
+    void takeSnapshot();
+    void applyAudio();
+    void updateSampleAspect();
+    QString optionValue(const QString& key) const;
+    void navigate(StageWidget::Navigate action);
+
+    libvlc_instance_t* vlc_ = nullptr;
+    libvlc_media_player_t* mp_ = nullptr;
+    libvlc_media_t* media_ = nullptr;
+
+    FramePool frames_;
+    std::atomic<bool> framePosted_{false};
+    std::atomic<int> session_{0}; // events of an earlier start are ignored
+    int sarNum_ = 0, sarDen_ = 0;
+    QSize sarFrameSize_;          // the frame size the aspect was found for
+
+    std::optional<Item> item_;
+    bool active_ = false;         // started and not stopped
+    bool paused_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+    quint64 framesAtStart_ = 0;
+    mutable int endReads_ = 0;
+    QElapsedTimer endClock_;
+    QTimer endTimer_;
+
+    int volume_ = 50;
+    bool muted_ = false;
+    int snapshotKey_ = 0;
+    QHash<QString, int> variables_;
+
+    QPointer<StageWidget> stage_;
+    std::unique_ptr<StageWidget> fullScreen_;
+    SnapshotWriter writer_;
+};
+
+} // namespace framelift

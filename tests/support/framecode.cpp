@@ -1,0 +1,54 @@
+#include "framecode.h"
+
+#include <QColor>
+
+namespace framelift::test {
+
+namespace {
+
+// The code's place in the coded 720x576 frame; make-discs draws the same.
+constexpr double kCodedWidth = 720, kCodedHeight = 576;
+constexpr int kLeft = 40, kTopRow = 160, kBottomRow = 256, kBlock = 64, kBits = 10;
+
+// Mean brightness of the inner half of one block, scaled to the image, so
+// compression ringing at the block's edges does not count.
+int BlockLevel(const QImage& image, int bit, int rowTop)
+{
+    const double sx = image.width() / kCodedWidth, sy = image.height() / kCodedHeight;
+    const int x0 = int((kLeft + bit * kBlock + kBlock / 4) * sx);
+    const int x1 = int((kLeft + bit * kBlock + 3 * kBlock / 4) * sx);
+    const int y0 = int((rowTop + kBlock / 4) * sy);
+    const int y1 = int((rowTop + 3 * kBlock / 4) * sy);
+    long sum = 0, count = 0;
+    for (int y = y0; y < y1; y += 2) {
+        for (int x = x0; x < x1; x += 2) {
+            sum += qGray(image.pixel(x, y));
+            ++count;
+        }
+    }
+    return count ? int(sum / count) : -1;
+}
+
+} // namespace
+
+int DecodeFrameNumber(const QImage& image)
+{
+    if (image.isNull() || image.width() < 64 || image.height() < 64)
+        return -1;
+    int number = 0;
+    for (int bit = 0; bit < kBits; ++bit) {
+        const int top = BlockLevel(image, bit, kTopRow);
+        const int bottom = BlockLevel(image, bit, kBottomRow);
+        // A real code has one clearly bright and one clearly dark block in
+        // every column; the mid-grey background or a blank frame has neither.
+        const bool topSet = top > 190 && bottom < 64;
+        const bool topClear = top < 64 && bottom > 190;
+        if (!topSet && !topClear)
+            return -1;
+        if (topSet)
+            number |= 1 << bit;
+    }
+    return number;
+}
+
+} // namespace framelift::test
