@@ -12,7 +12,10 @@ MsgResult DesktopUi::message(const QString& text, const QString& title, MsgIcon 
 {
     QMessageBox box(parent);
     box.setWindowTitle(title.isEmpty() ? QStringLiteral("Framelift") : title);
-    box.setText(text);
+    // A lone CR separates lines in the program's messages.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    box.setText(shown);
     switch (icon) {
     case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
     case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;

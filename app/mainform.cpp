@@ -1,0 +1,511 @@
+#include "app/mainform.h"
+
+#include "about/aboutform.h"
+#include "about/help.h"
+#include "app/icons.h"
+#include "playback/snapshotoptions.h"
+#include "settings/optionsdialog.h"
+#include "settings/timedsnapshotsdialog.h"
+#include "system/driveenumerator.h"
+#include "system/ui.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+namespace framelift {
+
+namespace {
+
+QToolButton* makeButton(QWidget* parent, const char* name, Glyph glyph, const LayoutRect& r)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(GlyphIcon(glyph));
+    b->setIconSize(QSize(int(r.Height * 0.6), int(r.Height * 0.6)));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setMouseTracking(true);
+    b->setGeometry(PixelRect(r));
+    return b;
+}
+
+// Menu texts show "&" as the access-key mark; a disc label is shown as read.
+QString menuText(const QString& caption)
+{
+    QString t = caption;
+    return t.replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace
+
+MainForm::MainForm(Settings& settings, std::unique_ptr<Player> player, QWidget* parent)
+    : QMainWindow(parent)
+    , settings_(settings)
+    , lang_(settings)
+    , player_(std::move(player))
+{
+    setWindowTitle(QStringLiteral("Framelift"));
+    setWindowIcon(GlyphIcon(Glyph::App));
+    setAcceptDrops(true);
+    rects_ = DesignLayout::Rects();
+    BuildWidgets();
+    BuildMenus();
+
+    MediaControls c;
+    c.editMenu = editMenu;
+    c.snapshotCommand = snapshotCommand;
+    c.continuousSnapshots = continuousSnapshots;
+    c.timedSnapshots = timedSnapshots;
+    c.fullScreenMenu = fullScreenMenu;
+    c.snapshotButton = snapshotButton;
+    c.fullScreenButton = fullScreenButton;
+    c.continuousSnapshotsButton = continuousSnapshotsButton;
+    c.timedSnapshotsButton = timedSnapshotsButton;
+    c.playButton = playButton;
+    c.stopButton = stopButton;
+    c.pauseButton = pauseButton;
+    c.rewindButton = rewindButton;
+    c.ffButton = ffButton;
+    c.muteStatus = muteStatus;
+    c.volumeSlider = volumeSlider;
+    c.movieProgress = movieProgress;
+    c.timeElapsed = timeElapsed;
+    c.logoHide = logoHide;
+    c.snapshotsTimer = snapshotsTimer;
+    transport_ = std::make_unique<Transport>(*player_, settings_, lang_, c, [this] { return AskInterval(); });
+
+    chooseImage = [this] {
+        QFileDialog dialog(this, lang_.Text(QStringLiteral("035")).remove(u'&'));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(lang_.Text(QStringLiteral("038")));
+        if (ui().exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    };
+    ConnectControls();
+
+    // The window's own size is its design client size plus the menu bar.
+    resize(int(DesignLayout::clientWidth), int(DesignLayout::clientHeight) + menuBar()->sizeHint().height());
+}
+
+MainForm::~MainForm()
+{
+    UnloadSecondaryWindows();
+    movieTimer->stop();
+    // The transport refers to the player and the widgets; it goes first,
+    // then the player, while its stage widget still has its parent.
+    transport_.reset();
+    if (stage)
+        stage->setParent(nullptr);
+    player_.reset();
+}
+
+void MainForm::BuildWidgets()
+{
+    client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setAutoFillBackground(true);
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    client->setPalette(pal);
+    setCentralWidget(client);
+
+    const LayoutRects& r = rects_;
+    stage = player_->stageWidget();
+    stage->setParent(client);
+    stage->setObjectName(QStringLiteral("stage"));
+    stage->setGeometry(PixelRect(r.stage));
+
+    logoHide = new QLabel(client);
+    logoHide->setObjectName(QStringLiteral("logoHide"));
+    logoHide->setAutoFillBackground(true);
+    QPalette white = logoHide->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    logoHide->setPalette(white);
+    logoHide->setAlignment(Qt::AlignCenter);
+    logoHide->setPixmap(GlyphIcon(Glyph::App).pixmap(64, 64));
+    logoHide->setGeometry(PixelRect(r.logoHide));
+
+    movieProgress = new QProgressBar(client);
+    movieProgress->setObjectName(QStringLiteral("movieProgress"));
+    movieProgress->setRange(0, 100);
+    movieProgress->setTextVisible(false);
+    movieProgress->setCursor(Qt::PointingHandCursor);
+    movieProgress->setGeometry(PixelRect(r.movieProgress));
+
+    mediaActionsTitle = new QLabel(QStringLiteral("Media Actions"), client);
+    mediaActionsTitle->setObjectName(QStringLiteral("mediaActionsTitle"));
+    mediaActionsTitle->setGeometry(PixelRect(r.mediaActionsTitle));
+
+    timeElapsed = new QLabel(client);
+    timeElapsed->setObjectName(QStringLiteral("timeElapsed"));
+    timeElapsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    timeElapsed->setGeometry(PixelRect(r.timeElapsed));
+
+    controlFrame = new QWidget(client);
+    controlFrame->setObjectName(QStringLiteral("controlFrame"));
+    controlFrame->setGeometry(PixelRect(r.controlFrame));
+    const auto& t = DesignLayout::transportButtons;
+    rewindButton = makeButton(controlFrame, "rewindButton", Glyph::Rewind, t[0]);
+    playButton = makeButton(controlFrame, "playButton", Glyph::Play, t[1]);
+    pauseButton = makeButton(controlFrame, "pauseButton", Glyph::Pause, t[2]);
+    stopButton = makeButton(controlFrame, "stopButton", Glyph::Stop, t[3]);
+    ffButton = makeButton(controlFrame, "ffButton", Glyph::FastForward, t[4]);
+    muteStatus = makeButton(controlFrame, "muteStatus", Glyph::SoundOn, r.muteStatus);
+    muteStatus->setText(QStringLiteral("U"));
+    volumeSlider = new QSlider(Qt::Horizontal, controlFrame);
+    volumeSlider->setObjectName(QStringLiteral("volumeSlider"));
+    volumeSlider->setRange(0, 100);
+    volumeSlider->setMouseTracking(true);
+    volumeSlider->setGeometry(PixelRect(r.volumeSlider));
+
+    editTitle = new QLabel(QStringLiteral("Media Tools"), client);
+    editTitle->setObjectName(QStringLiteral("editTitle"));
+    editTitle->setGeometry(PixelRect(r.editTitle));
+
+    toolsFrame = new QWidget(client);
+    toolsFrame->setObjectName(QStringLiteral("toolsFrame"));
+    toolsFrame->setGeometry(PixelRect(r.toolsFrame));
+    const auto& k = DesignLayout::toolButtons;
+    snapshotButton = makeButton(toolsFrame, "snapshotButton", Glyph::Snapshot, k[0]);
+    continuousSnapshotsButton = makeButton(toolsFrame, "continuousSnapshotsButton", Glyph::Continuous, k[1]);
+    timedSnapshotsButton = makeButton(toolsFrame, "timedSnapshotsButton", Glyph::Timed, k[2]);
+    fullScreenButton = makeButton(toolsFrame, "fullScreenButton", Glyph::FullScreen, k[3]);
+
+    toolTips = new QLabel(client);
+    toolTips->setObjectName(QStringLiteral("toolTips"));
+    toolTips->setGeometry(PixelRect(r.toolTips));
+
+    movieTimer = new QTimer(this);
+    movieTimer->setInterval(10);
+    snapshotsTimer = new QTimer(this);
+    snapshotsTimer->setInterval(1000);
+    toolTipTimer = new QTimer(this);
+    toolTipTimer->setInterval(3000);
+}
+
+void MainForm::BuildMenus()
+{
+    fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    openMenu = fileMenu->addMenu(QStringLiteral("&Open DVD"));
+    dvdsList << openMenu->addAction(QStringLiteral("<No DVD drives were found>"));
+    openMenu->addSeparator();
+    openImageCommand = openMenu->addAction(QStringLiteral("Disc &Image or Folder..."));
+    separator1 = fileMenu->addSeparator();
+    separator1->setVisible(false);
+    exitCommand = fileMenu->addAction(QStringLiteral("E&xit"));
+
+    editMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+    editMenu->setEnabled(false);
+    snapshotCommand = editMenu->addAction(QStringLiteral("&Snapshot"));
+    snapshotCommand->setShortcut(Qt::CTRL | Qt::Key_F1);
+    continuousSnapshots = editMenu->addAction(QStringLiteral("&Continuous Snapshots"));
+    continuousSnapshots->setShortcut(Qt::CTRL | Qt::Key_F2);
+    timedSnapshots = editMenu->addAction(QStringLiteral("&Timed Snapshots"));
+    timedSnapshots->setShortcut(Qt::CTRL | Qt::Key_F3);
+    editMenu->addSeparator();
+    fullScreenMenu = editMenu->addAction(QStringLiteral("Full Screen"));
+    fullScreenMenu->setShortcut(Qt::CTRL | Qt::Key_F4);
+    // The shortcuts work while the window shows, not only while the menu is open.
+    addActions({snapshotCommand, continuousSnapshots, timedSnapshots, fullScreenMenu});
+
+    toolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
+    optionsMenuCommand = toolsMenu->addAction(QStringLiteral("&Options"));
+
+    helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    howToUseMenu = helpMenu->addAction(QStringLiteral("&How to use?"));
+    helpMenu->addSeparator();
+    aboutMenu = helpMenu->addAction(QStringLiteral("&About"));
+}
+
+void MainForm::ConnectControls()
+{
+    Transport* t = transport_.get();
+    connect(playButton, &QToolButton::clicked, t, &Transport::Play);
+    connect(pauseButton, &QToolButton::clicked, t, &Transport::Pause);
+    connect(stopButton, &QToolButton::clicked, t, &Transport::Stop);
+    connect(rewindButton, &QToolButton::clicked, t, &Transport::Rewind);
+    connect(ffButton, &QToolButton::clicked, t, &Transport::FastForward);
+    connect(muteStatus, &QToolButton::clicked, this, [this] {
+        transport_->Mute();
+        muteStatus->setIcon(GlyphIcon(muteStatus->text() == u"U" ? Glyph::SoundOn : Glyph::SoundOff));
+    });
+    connect(volumeSlider, &QSlider::valueChanged, this, [this] {
+        if (!settingVolume_) {
+            transport_->VolumeChanged();
+            muteStatus->setIcon(GlyphIcon(muteStatus->text() == u"U" ? Glyph::SoundOn : Glyph::SoundOff));
+        }
+    });
+    connect(snapshotButton, &QToolButton::clicked, t, &Transport::SnapshotButtonClick);
+    connect(continuousSnapshotsButton, &QToolButton::clicked, t, &Transport::ContinuousToggle);
+    connect(timedSnapshotsButton, &QToolButton::clicked, t, &Transport::TimedToggle);
+    connect(fullScreenButton, &QToolButton::clicked, this, &MainForm::FullScreenToggle);
+
+    // The Edit menu's items act only while the menu is on; a disabled menu
+    // covers its items and their shortcuts.
+    auto whenEditOn = [this](auto action) {
+        return [this, action] {
+            if (editMenu->isEnabled())
+                action();
+        };
+    };
+    connect(snapshotCommand, &QAction::triggered, this, whenEditOn([t] { t->Capture(); }));
+    connect(continuousSnapshots, &QAction::triggered, this, whenEditOn([t] { t->ContinuousToggle(); }));
+    connect(timedSnapshots, &QAction::triggered, this, whenEditOn([t] { t->TimedToggle(); }));
+    connect(fullScreenMenu, &QAction::triggered, this, whenEditOn([this] { FullScreenToggle(); }));
+
+    connect(fileMenu, &QMenu::aboutToShow, this, &MainForm::FileMenuOpening);
+    connect(openImageCommand, &QAction::triggered, this, [this] {
+        const QString path = chooseImage();
+        if (!path.isEmpty())
+            OpenImage(path);
+    });
+    connect(exitCommand, &QAction::triggered, this, &MainForm::ExitCommand);
+    connect(optionsMenuCommand, &QAction::triggered, this, &MainForm::OptionsCommand);
+    connect(howToUseMenu, &QAction::triggered, this, &MainForm::HowToUseCommand);
+    connect(aboutMenu, &QAction::triggered, this, &MainForm::AboutCommand);
+
+    connect(movieTimer, &QTimer::timeout, t, &Transport::MovieTick);
+    connect(snapshotsTimer, &QTimer::timeout, t, &Transport::Capture);
+    connect(toolTipTimer, &QTimer::timeout, this, [this] {
+        toolTips->setText(QString());
+        toolTipTimer->stop();
+    });
+
+    for (QWidget* w : std::initializer_list<QWidget*>{snapshotButton, continuousSnapshotsButton, timedSnapshotsButton,
+                                                      fullScreenButton, rewindButton, playButton, pauseButton,
+                                                      stopButton, ffButton, muteStatus, volumeSlider, movieProgress})
+        w->installEventFilter(this);
+}
+
+LoadOutcome MainForm::Load()
+{
+    transport_->SetMediaControlsEnabled(false);
+    logoHide->move(stage->x(), logoHide->y());
+    settingVolume_ = true;
+    volumeSlider->setValue(player_->SoundVolume());
+    settingVolume_ = false;
+    ShowTip(volumeSlider);
+    movieProgress->setValue(0);
+    recorded_ = RecordBottomDistances(DesignLayout::clientHeight, rects_);
+    distancesRecorded_ = true;
+    ApplySkin();
+
+    const LoadOutcome outcome = LoadSettings(settings_);
+    if (settings_.LanguageFile.trimmed().isEmpty())
+        settings_.LanguageFile = QStringLiteral("English.ini");
+    transport_->BuildSnapshotOptions();
+    LayoutPass();
+    ApplyCaptions();
+    movieTimer->start();
+    toolTipTimer->start();
+    return outcome;
+}
+
+void MainForm::ApplySkin()
+{
+    QFile skin(settings_.ProgramFolder + QStringLiteral("/Skin.skf"));
+    if (!skin.open(QIODevice::ReadOnly))
+        return;
+    const QString sheet = QString::fromUtf8(skin.read(256 * 1024));
+    // Qt only warns about a style sheet it cannot parse and then drops it;
+    // try it on a throwaway widget first so a broken skin leaves the plain look.
+    static bool broken;
+    broken = false;
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) {
+        if (msg.contains(QStringLiteral("Could not parse")))
+            broken = true;
+    });
+    {
+        QWidget probe;
+        probe.setStyleSheet(sheet);
+        probe.ensurePolished();
+    }
+    qInstallMessageHandler(previous);
+    if (!broken)
+        setStyleSheet(sheet);
+}
+
+void MainForm::UnloadSecondaryWindows()
+{
+    delete aboutForm.data();
+    delete optionsDialog.data();
+    delete timedSnapshotsDialog.data();
+}
+
+// --- Closing and exit ---------------------------------------------------
+
+void MainForm::closeEvent(QCloseEvent* event)
+{
+    if (exiting_) {
+        event->accept();
+        return;
+    }
+    const bool loading = timeElapsed->text() == lang_.Text(QStringLiteral("020"));
+    UnloadSecondaryWindows();
+    if (loading)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void MainForm::ExitCommand()
+{
+    UnloadSecondaryWindows();
+    exiting_ = true;
+    movieTimer->stop();
+    QCoreApplication::exit(0);
+}
+
+// --- Drives and opening ---------------------------------------------------
+
+void MainForm::FileMenuOpening()
+{
+    const int count = ListOpticalDrives(DriveCaptions, settings_.DriveNames, lang_.Text(QStringLiteral("06")), driveSource);
+    while (dvdsList.size() > 1)
+        delete dvdsList.takeLast();
+    if (count == 0) {
+        dvdsList[0]->setText(menuText(lang_.Text(QStringLiteral("05"))));
+        dvdsList[0]->setData(lang_.Text(QStringLiteral("05")));
+        return;
+    }
+    QAction* before = openMenu->actions().value(1);
+    for (int i = 0; i < DriveCaptions.size(); ++i) {
+        QAction* item = i == 0 ? dvdsList[0] : new QAction(openMenu);
+        if (i > 0) {
+            openMenu->insertAction(before, item);
+            dvdsList << item;
+        }
+        item->setText(menuText(DriveCaptions[i]));
+        item->setData(DriveCaptions[i]);
+    }
+    for (int i = 0; i < dvdsList.size(); ++i) {
+        dvdsList[i]->disconnect(this);
+        connect(dvdsList[i], &QAction::triggered, this, [this, i] { DvdsListClick(i); });
+    }
+}
+
+void MainForm::DvdsListClick(int index)
+{
+    if (index < 0 || index >= dvdsList.size())
+        return;
+    // The captions as written, not the menu texts with their doubled "&".
+    if (dvdsList[0]->data().toString() == lang_.Text(QStringLiteral("05")))
+        return;
+    const QString caption = dvdsList[index]->data().toString();
+    if (caption.startsWith(lang_.Text(QStringLiteral("06")), Qt::CaseSensitive))
+        return;
+    if (index >= settings_.DriveNames.size()) {
+        transport_->OpenMedia(QString(), QString()); // ends in the failure path
+        return;
+    }
+    const QString drive = settings_.DriveNames[index];
+    transport_->OpenMedia(drive, DiscLabelFromCaption(caption, drive));
+}
+
+void MainForm::OpenImage(const QString& path)
+{
+    QFileInfo info(path);
+    QString drive = info.absoluteFilePath();
+    // A file picked inside a VIDEO_TS folder (VIDEO_TS.IFO) stands for the disc folder.
+    if (info.isFile() && info.dir().dirName().compare(QStringLiteral("VIDEO_TS"), Qt::CaseInsensitive) == 0) {
+        QDir disc = info.dir();
+        disc.cdUp();
+        drive = disc.absolutePath();
+    }
+    transport_->OpenMedia(drive, ReadImageLabel(drive));
+}
+
+void MainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void MainForm::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    const QString path = urls.first().toLocalFile();
+    // Opening blocks for its waits; let the drag finish first.
+    QTimer::singleShot(0, this, [this, path] { OpenImage(path); });
+}
+
+// --- Options, About, help, full screen ----------------------------------------
+
+bool MainForm::DiscShowing() const
+{
+    return !settings_.CurrentDrive.isEmpty() && logoHide->isHidden();
+}
+
+QString MainForm::AskInterval()
+{
+    if (!timedSnapshotsDialog)
+        ApplyCaptions();
+    timedSnapshotsDialog->PrepareOpening();
+    ui().exec(*timedSnapshotsDialog);
+    return timedSnapshotsDialog ? timedSnapshotsDialog->Tag() : QStringLiteral("1");
+}
+
+void MainForm::OptionsCommand()
+{
+    if (!optionsDialog)
+        ApplyCaptions();
+    optionsDialog->PrepareOpening();
+    const int result = ui().exec(*optionsDialog);
+    const bool reload = result == QDialog::Accepted && optionsDialog && optionsDialog->Tag() == u"Reload";
+    if (result != QDialog::Accepted)
+        delete optionsDialog.data(); // Cancel discards the dialog; the caption step makes it anew
+    transport_->BuildSnapshotOptions();
+    delete aboutForm.data();
+    ApplyCaptions();
+    if (reload)
+        transport_->Reload();
+}
+
+void MainForm::AboutCommand()
+{
+    if (!aboutForm)
+        ApplyCaptions();
+    aboutForm->setWindowIcon(windowIcon());
+    ui().exec(*aboutForm);
+    delete aboutForm.data(); // OK destroys the box; the next opening builds it anew
+}
+
+void MainForm::HowToUseCommand()
+{
+    OpenHelpFile(settings_, lang_);
+}
+
+void MainForm::FullScreenToggle()
+{
+    try {
+        if (player_->PlayPosition() >= 0)
+            player_->SwitchFullScreen();
+    } catch (const PlayerError&) {
+    }
+}
+
+} // namespace framelift

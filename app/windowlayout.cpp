@@ -1,0 +1,88 @@
+// The main window's side of the layout pass: measuring the window, growing it
+// to its minimum size and moving the widgets the pass placed.
+#include "app/mainform.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSlider>
+#include <QToolButton>
+
+namespace framelift {
+
+float MainForm::TwipsPerPixel() const
+{
+    const int dpi = logicalDpiX();
+    return dpi > 0 ? 1440.0f / float(dpi) : 15.0f;
+}
+
+void MainForm::LayoutPass()
+{
+    if (!distancesRecorded_)
+        return;
+    RunLayoutPass(*this, settings_.ProgramFolder);
+    // Let the desktop enforce the minimum while the user drags, too.
+    const QSize minOuter = MinimumOuterPixels(TwipsPerPixel());
+    const QSize decoration = frameGeometry().size() - size();
+    setMinimumSize(minOuter - decoration);
+}
+
+LayoutInput MainForm::ReadLayoutInput() const
+{
+    LayoutInput in;
+    in.minimised = isMinimized();
+    in.clientWidth = float(client->width());
+    in.clientHeight = float(client->height());
+    const float tpp = TwipsPerPixel();
+    in.twipsPerPixel = tpp;
+    in.outerWidthTwips = float(frameGeometry().width()) * tpp;
+    in.outerHeightTwips = float(frameGeometry().height()) * tpp;
+    in.recorded = recorded_;
+    in.current = rects_;
+    return in;
+}
+
+void MainForm::SetOuterWidthTwips(float twips)
+{
+    const int decoration = frameGeometry().width() - width();
+    resize(int(std::ceil(twips / TwipsPerPixel())) - decoration, height());
+}
+
+void MainForm::SetOuterHeightTwips(float twips)
+{
+    const int decoration = frameGeometry().height() - height();
+    resize(width(), int(std::ceil(twips / TwipsPerPixel())) - decoration);
+}
+
+void MainForm::ApplyLayout(const LayoutRects& r)
+{
+    rects_ = r;
+    stage->setGeometry(PixelRect(r.stage));
+    logoHide->setGeometry(PixelRect(r.logoHide));
+    movieProgress->setGeometry(PixelRect(r.movieProgress));
+    mediaActionsTitle->setGeometry(PixelRect(r.mediaActionsTitle));
+    timeElapsed->setGeometry(PixelRect(r.timeElapsed));
+    controlFrame->setGeometry(PixelRect(r.controlFrame));
+    muteStatus->setGeometry(PixelRect(r.muteStatus));
+    volumeSlider->setGeometry(PixelRect(r.volumeSlider));
+    editTitle->setGeometry(PixelRect(r.editTitle));
+    toolsFrame->setGeometry(PixelRect(r.toolsFrame));
+    toolTips->setGeometry(PixelRect(r.toolTips));
+}
+
+void MainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    LayoutPass();
+}
+
+void MainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Restoring a minimised window lays it out again.
+    if (event->type() == QEvent::WindowStateChange && !isMinimized())
+        LayoutPass();
+}
+
+} // namespace framelift

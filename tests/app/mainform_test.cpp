@@ -1,0 +1,350 @@
+// The main window with the recording player: start-up state, captions in
+// every window, the tool-tip line, the drive menu, opening, closing and the
+// Options command.
+#include "fakeplayer.h"
+#include "recordingui.h"
+#include "tempfolder.h"
+
+#include "about/aboutform.h"
+#include "app/mainform.h"
+#include "settings/languagekeys.h"
+#include "settings/optionsdialog.h"
+#include "settings/timedsnapshotsdialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace framelift;
+using namespace framelift::test;
+
+namespace {
+
+QByteArray englishPack()
+{
+    QFile f(QStringLiteral(FRAMELIFT_SOURCE_DIR "/Lang/English.ini"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A pack that gives every key the text "<key>!" ("01!" etc.).
+QByteArray markedPack(const QStringList& skip = {})
+{
+    QByteArray ini = "[Framelift Language Pack]\r\n";
+    for (const QString& key : AllKeys())
+        if (!skip.contains(key))
+            ini += key.toUtf8() + "=" + key.toUtf8() + "!\r\n";
+    return ini;
+}
+
+struct Window {
+    TempFolder folder;
+    RecordingUi recorder;
+    Settings settings;
+    FakePlayer* player = new FakePlayer;
+    std::unique_ptr<MainForm> form;
+    LoadOutcome outcome{};
+
+    explicit Window(bool withEnglish = true, bool load = true)
+    {
+        settings.ProgramFolder = folder.path();
+        if (withEnglish)
+            folder.write("Lang/English.ini", englishPack());
+        form = std::make_unique<MainForm>(settings, std::unique_ptr<Player>(player));
+        if (load)
+            outcome = form->Load();
+    }
+    QString T(const char* key) const { return form->lang().Text(key); }
+    // A pointer move over a control, as the window system delivers it.
+    void moveOver(QWidget* w)
+    {
+        QMouseEvent e(QEvent::MouseMove, QPointF(3, 3), w->mapToGlobal(QPointF(3, 3)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+};
+
+} // namespace
+
+TEST(MainForm, FirstStartRecoversTheSettingsAndSetsTheFirstState)
+{
+    Window w;
+    EXPECT_EQ(w.outcome, LoadOutcome::Recovered);
+    EXPECT_TRUE(w.folder.exists("Config.cfg"));
+    EXPECT_EQ(w.settings.LanguageFile, "English.ini");
+    for (QWidget* b : std::initializer_list<QWidget*>{w.form->snapshotButton, w.form->continuousSnapshotsButton,
+                                                      w.form->timedSnapshotsButton, w.form->fullScreenButton,
+                                                      w.form->rewindButton, w.form->playButton, w.form->pauseButton,
+                                                      w.form->stopButton, w.form->ffButton})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_FALSE(w.form->editMenu->isEnabled());
+    EXPECT_TRUE(w.form->muteStatus->isEnabled());
+    EXPECT_TRUE(w.form->volumeSlider->isEnabled());
+    EXPECT_EQ(w.form->movieProgress->value(), 0);
+    EXPECT_EQ(w.form->volumeSlider->value(), 50);
+    EXPECT_EQ(w.form->muteStatus->text(), "U");
+    // The slider's tip was shown before any pack was chosen, and the timer clears it.
+    EXPECT_EQ(w.form->toolTips->text(), "Volume");
+    EXPECT_TRUE(w.form->toolTipTimer->isActive());
+    EXPECT_EQ(w.form->toolTipTimer->interval(), 3000);
+    EXPECT_TRUE(w.form->movieTimer->isActive());
+    EXPECT_EQ(w.form->movieTimer->interval(), 10);
+    EXPECT_FALSE(w.form->snapshotsTimer->isActive());
+    EXPECT_FALSE(w.form->transport().TimedOn());
+    // The secondary windows exist, hidden.
+    ASSERT_TRUE(w.form->aboutForm);
+    ASSERT_TRUE(w.form->optionsDialog);
+    ASSERT_TRUE(w.form->timedSnapshotsDialog);
+    EXPECT_FALSE(w.form->aboutForm->isVisible());
+    // The snapshot options were built from the recovered settings.
+    EXPECT_EQ(w.form->transport().SnapshotOptions().size(), 5);
+    EXPECT_EQ(w.form->transport().SnapshotOptions()[0], "snapshot-prefix=IMG_");
+}
+
+TEST(MainForm, RecordedBottomDistances)
+{
+    Window w;
+    const RecordedDistances& r = w.form->recordedDistances();
+    EXPECT_EQ(r.toolsFrame, 58);
+    EXPECT_EQ(r.editTitle, 75);
+    EXPECT_EQ(r.controlFrame, 124);
+    EXPECT_EQ(r.mediaActionsTitle, 141);
+    EXPECT_EQ(r.timeElapsed, 140);
+    EXPECT_EQ(r.movieProgress, 158);
+}
+
+TEST(MainForm, ExistingSettingsAreReadAndNotRewritten)
+{
+    TempFolder probe;
+    Window w(true, false);
+    const QByteArray cfg = " 1 \r\n/tmp\r\nAB\r\n 1 \r\n 3000 \r\nEnglish.ini\r\n";
+    w.folder.write("Config.cfg", cfg);
+    EXPECT_EQ(w.form->Load(), LoadOutcome::Read);
+    EXPECT_EQ(w.folder.read("Config.cfg"), cfg);
+    EXPECT_EQ(w.form->transport().SnapshotOptions()[2], "snapshot-format=JPG");
+    EXPECT_EQ(w.form->transport().SnapshotOptions()[1], "snapshot-path=/tmp/ Images");
+}
+
+TEST(MainForm, CaptionsFromAPackThatTranslatesEveryKey)
+{
+    Window w(false, false);
+    w.folder.write("Lang/Marked.ini", markedPack());
+    w.folder.write("Config.cfg", "0\r\n/tmp\r\nIMG_\r\n0\r\n5000\r\nMarked.ini\r\n");
+    w.form->Load();
+    MainForm& f = *w.form;
+    EXPECT_EQ(f.mediaActionsTitle->text(), "01!");
+    EXPECT_EQ(f.editTitle->text(), "02!");
+    EXPECT_EQ(w.settings.OkCaption, "03!");
+    EXPECT_EQ(w.settings.CancelCaption, "04!");
+    const struct { QString actual; const char* expected; } menus[] = {
+        {f.fileMenu->title(), "10!"}, {f.openMenu->title(), "11!"}, {f.exitCommand->text(), "12!"},
+        {f.editMenu->title(), "20!"}, {f.snapshotCommand->text(), "21!"}, {f.continuousSnapshots->text(), "22!"},
+        {f.timedSnapshots->text(), "23!"}, {f.fullScreenMenu->text(), "24!"}, {f.toolsMenu->title(), "30!"},
+        {f.optionsMenuCommand->text(), "31!"}, {f.helpMenu->title(), "40!"}, {f.howToUseMenu->text(), "41!"},
+        {f.aboutMenu->text(), "43!"}, {f.openImageCommand->text(), "035!"},
+    };
+    for (const auto& m : menus)
+        EXPECT_EQ(m.actual, m.expected);
+    EXPECT_EQ(f.aboutForm->cmdOK->text(), "03!");
+    OptionsDialog& o = *f.optionsDialog;
+    EXPECT_EQ(o.OKButton->text(), "03!");
+    EXPECT_EQ(o.CancelButton->text(), "04!");
+    EXPECT_EQ(o.windowTitle(), "70!");
+    EXPECT_EQ(o.languageFrame->title(), "71!");
+    EXPECT_EQ(o.languageLabel->text(), "72!");
+    EXPECT_EQ(o.snapshotsFrame->title(), "73!");
+    EXPECT_EQ(o.imageFormatLabel->text(), "74!");
+    EXPECT_EQ(o.snapshotsPathLabel->text(), "75!");
+    EXPECT_EQ(o.snapshotsBrowse->text(), "76!");
+    EXPECT_EQ(o.prefixLabel->text(), "77!");
+    EXPECT_EQ(o.inputBoxCheck->text(), "78!");
+    EXPECT_EQ(o.valueTitle->text(), "79!");
+    EXPECT_EQ(o.millisecondsLabel->text(), "80!");
+    TimedSnapshotsDialog& d = *f.timedSnapshotsDialog;
+    EXPECT_EQ(d.windowTitle(), "90!");
+    EXPECT_EQ(d.requestLabel->text(), "91!");
+    EXPECT_EQ(d.Check1->text(), "92!");
+    EXPECT_EQ(d.millisecondsLabel->text(), "80!");
+    EXPECT_EQ(d.OKButton->text(), "03!");
+    EXPECT_EQ(d.CancelButton->text(), "04!");
+    // The About box builds its own texts from the pack.
+    EXPECT_EQ(f.aboutForm->windowTitle(), "51! Framelift");
+    EXPECT_EQ(f.aboutForm->lblVersion->text(), "52! 1.1.0.0");
+}
+
+TEST(MainForm, CaptionsWithAMissingKeyOrNoPacks)
+{
+    {
+        Window w(false, false);
+        w.folder.write("Lang/English.ini", markedPack({"78"}));
+        w.form->Load();
+        EXPECT_EQ(w.form->optionsDialog->inputBoxCheck->text(), "Do not show \"Timed Snapshot\"input box again");
+        EXPECT_EQ(w.form->optionsDialog->valueTitle->text(), "79!");
+    }
+    {
+        Window w(false);
+        EXPECT_EQ(w.form->mediaActionsTitle->text(), "Media Actions");
+        EXPECT_EQ(w.form->fileMenu->title(), "&File");
+        EXPECT_EQ(w.form->timedSnapshotsDialog->Check1->text(), "Do not show this again and  use this value as the default.");
+        EXPECT_EQ(w.form->aboutForm->windowTitle(), "About Framelift");
+    }
+}
+
+TEST(MainForm, NewLanguageReachesEveryWindow)
+{
+    Window w;
+    EXPECT_EQ(w.form->editTitle->text(), "Media Tools");
+    w.folder.write("Lang/Marked.ini", markedPack());
+    w.settings.LanguageFile = "Marked.ini";
+    delete w.form->aboutForm.data();
+    w.form->ApplyCaptions();
+    EXPECT_EQ(w.form->editTitle->text(), "02!");
+    EXPECT_EQ(w.form->aboutForm->windowTitle(), "51! Framelift");
+    EXPECT_EQ(w.form->optionsDialog->windowTitle(), "70!");
+    EXPECT_EQ(w.form->timedSnapshotsDialog->windowTitle(), "90!");
+}
+
+TEST(MainForm, ToolTipLine)
+{
+    Window w;
+    w.form->show();
+    w.form->transport().SetMediaControlsEnabled(true);
+    w.form->toolTipTimer->stop();
+    w.form->toolTips->clear();
+    const struct { QWidget* control; const char* tip; } sweep[] = {
+        {w.form->rewindButton, "Rewind"}, {w.form->playButton, "Play"}, {w.form->pauseButton, "Pause"},
+        {w.form->stopButton, "Stop"}, {w.form->ffButton, "Fast Forward"}, {w.form->muteStatus, "Mute"},
+        {w.form->snapshotButton, "Single Snapshot"}, {w.form->continuousSnapshotsButton, "Continuous Snapshots"},
+        {w.form->timedSnapshotsButton, "Timed Snapshots"}, {w.form->fullScreenButton, "Full Screen"},
+        {w.form->volumeSlider, "Volume"},
+    };
+    for (const auto& s : sweep) {
+        w.moveOver(s.control);
+        EXPECT_EQ(w.form->toolTips->text(), s.tip);
+        EXPECT_TRUE(w.form->toolTipTimer->isActive());
+    }
+    // Staying on a button changes nothing and does not touch the timer.
+    w.moveOver(w.form->playButton);
+    w.form->toolTipTimer->stop();
+    w.moveOver(w.form->playButton);
+    EXPECT_EQ(w.form->toolTips->text(), "Play");
+    EXPECT_FALSE(w.form->toolTipTimer->isActive());
+    // The slider enables the timer on every move.
+    w.moveOver(w.form->volumeSlider);
+    w.form->toolTipTimer->stop();
+    w.moveOver(w.form->volumeSlider);
+    EXPECT_TRUE(w.form->toolTipTimer->isActive());
+    // The tick clears the line and stops the timer.
+    emit w.form->toolTipTimer->timeout();
+    EXPECT_EQ(w.form->toolTips->text(), "");
+    EXPECT_FALSE(w.form->toolTipTimer->isActive());
+    // The mute button's tip follows its state.
+    w.form->muteStatus->click();
+    w.moveOver(w.form->muteStatus);
+    EXPECT_EQ(w.form->toolTips->text(), "Sound");
+    // Disabled buttons raise no pointer moves, so they show no tip.
+    w.form->transport().SetMediaControlsEnabled(false);
+    w.form->toolTips->clear();
+    w.moveOver(w.form->playButton);
+    EXPECT_EQ(w.form->toolTips->text(), "");
+}
+
+TEST(MainForm, CloseIsRefusedWhileADiscLoads)
+{
+    Window w;
+    w.form->timeElapsed->setText(w.T("020"));
+    QCloseEvent refused;
+    QApplication::sendEvent(w.form.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_FALSE(w.form->aboutForm) << "the secondary windows are unloaded all the same";
+    EXPECT_FALSE(w.form->optionsDialog);
+    EXPECT_FALSE(w.form->timedSnapshotsDialog);
+
+    w.form->timeElapsed->setText("00:00:01 / 00:00:20");
+    QCloseEvent accepted;
+    QApplication::sendEvent(w.form.get(), &accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+}
+
+TEST(MainForm, FullScreenOnlyWithSomethingLoaded)
+{
+    Window w;
+    w.form->FullScreenToggle();
+    EXPECT_FALSE(w.player->calls.contains("SwitchFullScreen"));
+    w.player->load(0.0f, true);
+    w.form->FullScreenToggle();
+    EXPECT_EQ(w.player->calls.count("SwitchFullScreen"), 1);
+}
+
+TEST(MainForm, EditMenuShortcutsFollowTheMenu)
+{
+    Window w;
+    w.player->load(0.2f, true);
+    w.form->snapshotCommand->trigger();
+    EXPECT_FALSE(w.player->calls.contains("SetPlayerVariable(key-pressed,83)")) << "the disabled menu covers its items";
+    w.form->transport().SetMediaControlsEnabled(true);
+    w.form->snapshotCommand->trigger();
+    EXPECT_TRUE(w.player->calls.contains("SetPlayerVariable(key-pressed,83)"));
+}
+
+TEST(MainForm, ExitEndsTheLoopEvenWhileLoading)
+{
+    Window w;
+    w.form->timeElapsed->setText(w.T("020"));
+    QTimer::singleShot(0, w.form.get(), [&] { w.form->ExitCommand(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(w.form->aboutForm);
+}
+
+TEST(MainForm, OptionsCommandRebuildsAndReloads)
+{
+    Window w;
+    w.settings.SnapshotPath = w.folder.path();
+    // A disc shows.
+    ASSERT_TRUE(w.form->transport().OpenMedia("/dev/sr0", "MOVIE"));
+    w.player->load(0.3f, true, 6, 20);
+    w.form->transport().MovieTick();
+    ASSERT_TRUE(w.form->logoHide->isHidden());
+
+    const QString newPath = w.folder.file("elsewhere");
+    QDir().mkpath(newPath);
+    w.recorder.answers << MsgResult::Yes;
+    w.recorder.onExec = [&](QDialog& d) {
+        auto* o = qobject_cast<OptionsDialog*>(&d);
+        if (!o)
+            return int(QDialog::Rejected);
+        o->snapshotPath->setText(newPath);
+        o->snapshotPrefix->setText("SHOT");
+        o->OKButton->click();
+        return d.result();
+    };
+    w.player->calls.clear();
+    w.form->OptionsCommand();
+    EXPECT_EQ(w.settings.SnapshotPath, newPath);
+    EXPECT_EQ(w.form->transport().SnapshotOptions()[0], "snapshot-prefix=SHOT");
+    EXPECT_TRUE(w.player->calls.contains("AddMediaItem(dvd:///dev/sr0,2,0)")) << "reloaded on Yes";
+    EXPECT_EQ(w.player->lastOptions[1], "snapshot-path=" + newPath + "/MOVIE Images");
+    EXPECT_TRUE(w.form->aboutForm) << "the About box is made anew by the caption step";
+    EXPECT_TRUE(w.folder.read("Config.cfg").contains("SHOT"));
+
+    // Cancel: nothing saved, no reload, the captions are written again.
+    w.player->calls.clear();
+    w.recorder.onExec = [](QDialog&) { return int(QDialog::Rejected); };
+    w.form->OptionsCommand();
+    EXPECT_FALSE(w.player->calls.contains("AddMediaItem(dvd:///dev/sr0,2,0)"));
+    EXPECT_TRUE(w.form->optionsDialog);
+}
