@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHash>
 #include <QResizeEvent>
 #include <QUrl>
@@ -60,6 +61,9 @@ QString RealPath(const QString& path)
 
 bool IsInside(const QString& path, const QString& root)
 {
+    // "" is the dialog's "computer" level above the file-system root.
+    if (path.isEmpty())
+        return false;
     const QString p = RealPath(path);
     const QString r = RealPath(root);
     return p == r || p.startsWith(r.endsWith(u'/') ? r : r + u'/');
@@ -149,12 +153,17 @@ QString RunBrowseDialog(const BrowseRequest& request)
         dialog.setHistory({});
         // Leaving the root by any route (parent button, path box, history)
         // brings the view back to the root; queued so the dialog finishes its
-        // own change first.
+        // own change first. The dialog's file-system model reports every
+        // change of the shown folder, the user's and the program's alike;
+        // directoryEntered covers a dialog built without that model.
         QFileDialog* d = &dialog;
-        QObject::connect(d, &QFileDialog::directoryEntered, d, [d, root](const QString& dir) {
+        const auto clamp = [d, root](const QString& dir) {
             if (!IsInside(dir, root))
                 QMetaObject::invokeMethod(d, [d, root] { d->setDirectory(root); }, Qt::QueuedConnection);
-        });
+        };
+        QObject::connect(d, &QFileDialog::directoryEntered, d, clamp);
+        if (auto* model = d->findChild<QFileSystemModel*>())
+            QObject::connect(model, &QFileSystemModel::rootPathChanged, d, clamp);
     }
     if (ui().exec(dialog) != QDialog::Accepted)
         return {};
