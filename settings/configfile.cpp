@@ -188,8 +188,10 @@ bool WriteWhole(const QString& path, const QByteArray& bytes, QString* error)
     try {
         // QSaveFile writes beside the target and renames over it on commit, so
         // a crash or a full disk never leaves a half-written Config.cfg.
+        // Unbuffered: a short write must show here; a buffered one surfaced
+        // only at commit, which then renamed a cut file over the old one.
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return fail(file.errorString());
         if (file.write(bytes) != bytes.size()) {
             const QString reason = file.errorString();
