@@ -32,8 +32,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, IntervalTable, ::testing::Values(
     IntervalCase{"2501.5", true},
     IntervalCase{"1000.25", true},
     IntervalCase{"59999.999", true},
-    IntervalCase{"1000.0000000001", true},      // 14 significant digits
-    IntervalCase{"1000.00000000001", false},    // 15 digits round back to 1000
+    IntervalCase{"1000.00000000001", true},     // 15 significant digits
+    IntervalCase{"1000.000000000001", false},   // 16 digits render as 1000
+    IntervalCase{"12345.6789012346", true},
+    IntervalCase{"12345.67890123456", false},   // renders as 12345.6789012346
     IntervalCase{"999", false},
     IntervalCase{"999.999", false},
     IntervalCase{"60001", false},
