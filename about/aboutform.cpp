@@ -113,12 +113,12 @@ void AboutForm::showIcon()
     picIcon->setPixmap(windowIcon().pixmap(picIcon->size()));
 }
 
-void AboutForm::changeEvent(QEvent* event)
+bool AboutForm::event(QEvent* event)
 {
     // The picture always follows the window's icon.
     if (event->type() == QEvent::WindowIconChange)
         showIcon();
-    QDialog::changeEvent(event);
+    return QDialog::event(event);
 }
 
 bool AboutForm::eventFilter(QObject* watched, QEvent* event)
