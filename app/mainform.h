@@ -8,6 +8,7 @@
 #include "playback/transport.h"
 #include "settings/configfile.h"
 #include "settings/languagereader.h"
+#include "system/driveenumerator.h"
 #include "settings/settings.h"
 
 #include <QMainWindow>

@@ -74,6 +74,7 @@ QString ImageProblem(const QString& path)
             break;
         }
     }
+    // A UDF-only image cannot be looked into cheaply: the player decides.
     if (primary.isEmpty())
         return udf ? QString() : QStringLiteral("%1 is not a disc image").arg(path);
 
@@ -89,10 +90,10 @@ QString ImageProblem(const QString& path)
     const qint64 rootAt = qint64(Le32(primary, 156 + 2)) * blockSize;
     const qint64 rootLength = qMin<qint64>(Le32(primary, 156 + 10), 1 << 20);
     const QByteArray root = ReadAt(file, rootAt, rootLength);
+    // A DVD-Video's UDF bridge lists VIDEO_TS on its ISO 9660 side as well.
     if (root.size() == rootLength && DirectoryHoldsVideoTs(root))
         return {};
-    // A UDF bridge may hold the folder only on its UDF side.
-    return udf ? QString() : QStringLiteral("%1 holds no VIDEO_TS folder").arg(path);
+    return QStringLiteral("%1 holds no VIDEO_TS folder").arg(path);
 }
 
 // A folder entry named like `name` in any letter case (copies made on other

@@ -14,6 +14,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <jpeglib.h>
 #include <setjmp.h>
 #include <spng.h>
@@ -63,59 +65,14 @@ bool SnapshotPrefixIsSafe(const QString& prefix)
 
 // ---- scaling ---------------------------------------------------------------
 
-namespace {
-
-// One output row from one input row: linear interpolation between the two
-// nearest source pixels, sampling at pixel centres. Red and blue are blended
-// together in one word, green (with the unused byte) in another.
-void resampleRow(const quint32* src, quint32* dst, int dstWidth,
-                 const std::vector<int>& index, const std::vector<quint32>& weight)
-{
-    for (int x = 0; x < dstWidth; ++x) {
-        const quint32 a = src[index[x]];
-        const quint32 b = src[index[x] + 1];
-        const quint32 w = weight[x]; // 0..256, share of b
-        const quint32 rb = ((a & 0xff00ff) * (256 - w) + (b & 0xff00ff) * w) >> 8;
-        const quint32 g = ((a & 0x00ff00) * (256 - w) + (b & 0x00ff00) * w) >> 8;
-        dst[x] = 0xff000000u | (rb & 0xff00ff) | (g & 0x00ff00);
-    }
-}
-
-} // namespace
-
+// Qt's smooth scaling: interpolates when enlarging, averages when shrinking,
+// and measured faster than a plain bilinear of our own (bench/capture_bench).
 QImage ScaleToDisplay(const QImage& frame, QSize displaySize)
 {
     QImage src = frame.format() == QImage::Format_RGB32 ? frame : frame.convertToFormat(QImage::Format_RGB32);
     if (src.isNull() || displaySize.isEmpty() || src.size() == displaySize)
         return src;
-    if (src.height() != displaySize.height() || src.width() < 2)
-        return src.scaled(displaySize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_RGB32);
-
-    const int sw = src.width();
-    const int dw = displaySize.width();
-    std::vector<int> index(dw);
-    std::vector<quint32> weight(dw);
-    for (int x = 0; x < dw; ++x) {
-        // Source position of the output pixel's centre, in 1/256 pixels.
-        qint64 pos = ((2 * qint64(x) + 1) * sw * 256) / (2 * qint64(dw)) - 128;
-        pos = std::clamp<qint64>(pos, 0, qint64(sw - 1) * 256);
-        int i = int(pos >> 8);
-        quint32 w = quint32(pos & 0xff);
-        if (i >= sw - 1) { // the last pixel: blend fully towards itself
-            i = sw - 2;
-            w = 256;
-        }
-        index[x] = i;
-        weight[x] = w;
-    }
-    QImage out(displaySize, QImage::Format_RGB32);
-    if (out.isNull())
-        return out;
-    for (int y = 0; y < src.height(); ++y)
-        resampleRow(reinterpret_cast<const quint32*>(src.constScanLine(y)),
-                    reinterpret_cast<quint32*>(out.scanLine(y)), dw, index, weight);
-    return out;
+    return src.scaled(displaySize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
 }
 
 // ---- encoders --------------------------------------------------------------
@@ -440,6 +397,10 @@ struct SnapshotWriter::State {
 
 void SnapshotWriter::State::run()
 {
+    // A batch thread never preempts the thread that woke it: submit() stays
+    // quick even when every core is busy, and playback keeps its share.
+    sched_param batch{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
     for (;;) {
         std::pair<quint64, SnapshotJob> item;
         {
@@ -489,19 +450,15 @@ void SnapshotWriter::State::commitReady()
 
 void SnapshotWriter::State::commit(Prepared& p)
 {
-    if (!p.ok) {
-        ++failed;
+    const std::string key = p.folder + '\0' + p.prefix + '\0' + p.extension;
+    if (p.ok && MoveIntoPlace(p.tempPath, p.folder, p.prefix, p.extension, numbering[key])) {
+        ++written;
         return;
     }
-    const std::string key = p.folder + '\0' + p.prefix + '\0' + p.extension;
-    Numbering& n = numbering[key];
-    if (MoveIntoPlace(p.tempPath, p.folder, p.prefix, p.extension, n)) {
-        ++written;
-    } else {
-        // The folder may have gone or changed: count again from its contents next time.
-        numbering.erase(key);
-        ++failed;
-    }
+    // The folder may have gone or been replaced: count again from its
+    // contents next time, so a new folder starts at 00001 again.
+    numbering.erase(key);
+    ++failed;
 }
 
 SnapshotWriter::SnapshotWriter(int maxPending, int workers)

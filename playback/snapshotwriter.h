@@ -63,8 +63,7 @@ bool SnapshotIsJpeg(const QString& format);
 // A prefix that names a file inside the folder and nothing else.
 bool SnapshotPrefixIsSafe(const QString& prefix);
 
-// The frame resampled to the display size (a horizontal-only bilinear when
-// only the width changes, as for DVD frames), as RGB32.
+// The frame resampled to the display size, as RGB32.
 QImage ScaleToDisplay(const QImage& frame, QSize displaySize);
 
 // Encoded image file contents; empty on failure. quality applies to JPEG.

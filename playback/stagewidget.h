@@ -14,6 +14,7 @@ class StageWidget : public QWidget {
     Q_OBJECT
 public:
     enum class Navigate { Activate, Up, Down, Left, Right };
+    Q_ENUM(Navigate)
 
     explicit StageWidget(QWidget* parent = nullptr);
 

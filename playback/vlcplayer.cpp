@@ -181,7 +181,9 @@ void VlcPlayer::showLatestFrame()
     std::shared_ptr<const QImage> frame = frames_.current();
     if (!frame)
         return;
-    if (frame->size() != sarFrameSize_)
+    // Looked up again now and then: a disc may switch between 4:3 and 16:9
+    // parts without a change of frame size.
+    if (frame->size() != sarFrameSize_ || sarClock_.hasExpired(1000))
         updateSampleAspect();
     const QSize display = DisplaySize(frame->size(), sarNum_, sarDen_);
     if (stage_)
@@ -195,6 +197,7 @@ void VlcPlayer::showLatestFrame()
 // 64:45 for PAL 16:9). Until it is known, pixels count as square.
 void VlcPlayer::updateSampleAspect()
 {
+    sarClock_.start();
     if (!media_)
         return;
     libvlc_media_track_t** tracks = nullptr;
@@ -368,6 +371,8 @@ void VlcPlayer::takeSnapshot()
     job.frame = frames_.current();
     if (!job.frame)
         return;
+    if (job.frame->size() != sarFrameSize_)
+        updateSampleAspect(); // the first pictures may come before their aspect
     job.displaySize = DisplaySize(job.frame->size(), sarNum_, sarDen_);
     job.folder = optionValue(QStringLiteral("snapshot-path="));
     job.prefix = optionValue(QStringLiteral("snapshot-prefix="));

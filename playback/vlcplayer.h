@@ -105,6 +105,7 @@ private:
     std::atomic<int> session_{0}; // events of an earlier start are ignored
     int sarNum_ = 0, sarDen_ = 0;
     QSize sarFrameSize_;          // the frame size the aspect was found for
+    QElapsedTimer sarClock_;      // since the aspect was last looked up
 
     std::optional<Item> item_;
     bool active_ = false;         // started and not stopped

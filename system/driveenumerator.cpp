@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <blkid/blkid.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace framelift {
 
@@ -23,13 +25,16 @@ bool IsOpticalDrive(const QString& sysfsEntry)
     return ok && value == kOpticalDeviceType;
 }
 
-// Releases the probe on every path out of ReadVolumeLabel.
+// Releases the probe and the device on every path out of ReadVolumeLabel.
 struct ProbeGuard {
-    blkid_probe probe;
+    int fd = -1;
+    blkid_probe probe = nullptr;
     ~ProbeGuard()
     {
         if (probe)
             blkid_free_probe(probe);
+        if (fd >= 0)
+            ::close(fd);
     }
 };
 
@@ -42,9 +47,14 @@ QString ReadVolumeLabel(const QString& devicePath, bool* ok)
     if (devicePath.isEmpty())
         return {};
     // One open and one probe: an empty drive or a missing device fails here
-    // at once, which keeps the File menu quick to open.
-    ProbeGuard guard{blkid_new_probe_from_filename(QFile::encodeName(devicePath).constData())};
-    if (!guard.probe)
+    // at once, which keeps the File menu quick to open. O_NONBLOCK keeps the
+    // open of a CD device from waiting for a medium or closing an open tray.
+    ProbeGuard guard;
+    guard.fd = ::open(QFile::encodeName(devicePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (guard.fd < 0)
+        return {};
+    guard.probe = blkid_new_probe();
+    if (!guard.probe || blkid_probe_set_device(guard.probe, guard.fd, 0, 0) != 0)
         return {};
     blkid_probe_enable_superblocks(guard.probe, 1);
     blkid_probe_set_superblocks_flags(guard.probe, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_TYPE);

@@ -248,7 +248,7 @@ TEST(MainForm, ToolTipLine)
     w.moveOver(w.form->volumeSlider);
     EXPECT_TRUE(w.form->toolTipTimer->isActive());
     // The tick clears the line and stops the timer.
-    emit w.form->toolTipTimer->timeout();
+    QMetaObject::invokeMethod(w.form->toolTipTimer, "timeout", Qt::DirectConnection);
     EXPECT_EQ(w.form->toolTips->text(), "");
     EXPECT_FALSE(w.form->toolTipTimer->isActive());
     // The mute button's tip follows its state.
