@@ -1,0 +1,361 @@
+// The real VlcPlayer playing the test discs authored at build time
+// (tests/fixtures/make-discs): 20 s PAL titles whose frames carry their
+// number as a barcode, so each check can tell which frame is on screen.
+#include "framecode.h"
+#include "tempfolder.h"
+#include "playback/vlcplayer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using framelift::PlayerError;
+using framelift::StageWidget;
+using framelift::VlcPlayer;
+using framelift::test::DecodeFrameNumber;
+using framelift::test::TempFolder;
+
+namespace {
+
+QString Fixture(const QString& name)
+{
+    return QStringLiteral(FRAMELIFT_FIXTURE_DIR "/") + name;
+}
+
+// Lets the window's thread run (queued libVLC events, repaints) until the
+// condition holds, polling about as often as the program's 10 ms timer.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 15000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+void Pump(int ms)
+{
+    WaitFor([] { return false; }, ms);
+}
+
+int FrameOnScreen(const VlcPlayer& player)
+{
+    const auto frame = player.currentFrame();
+    return frame ? DecodeFrameNumber(*frame) : -1;
+}
+
+class VlcPlayerTest : public ::testing::Test {
+protected:
+    explicit VlcPlayerTest(QStringList args = {QStringLiteral("--aout=adummy")}) : player(args) {}
+
+    // Adds the disc and waits until it plays with a picture on screen.
+    void Play(const QString& path, const QStringList& options = {})
+    {
+        player.AddMediaItem(QStringLiteral("dvd://") + path, options, 2, 0);
+        player.StartPlayback();
+        ASSERT_TRUE(WaitFor([&] { return player.IsPlaying() && FrameOnScreen(player) >= 0; }))
+            << "playing " << path.toStdString();
+    }
+
+    VlcPlayer player;
+};
+
+TEST_F(VlcPlayerTest, NothingLoadedIsIdle)
+{
+    EXPECT_LT(player.PlayPosition(), 0.0f);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(player.ItemCount(), 0);
+    EXPECT_FALSE(player.MediaFailed());
+    EXPECT_EQ(player.SoundVolume(), 50);
+    player.StartPlayback(); // nothing to play: stays idle
+    Pump(200);
+    EXPECT_LT(player.PlayPosition(), 0.0f);
+    EXPECT_FALSE(player.IsPlaying());
+    ASSERT_NE(player.stageWidget(), nullptr);
+}
+
+TEST_F(VlcPlayerTest, PlaysTheImageWithTheRightFrames)
+{
+    player.AddMediaItem(QStringLiteral("dvd://") + Fixture("movie.iso"), {}, 2, 0);
+    EXPECT_EQ(player.ItemCount(), 1);
+    EXPECT_LT(player.PlayPosition(), 0.0f) << "added, not started";
+    player.StartPlayback();
+    ASSERT_TRUE(WaitFor([&] { return player.IsPlaying() && FrameOnScreen(player) >= 0; }));
+    EXPECT_NEAR(player.TotalSeconds(), 20, 1);
+    // The first picture may come a moment before its aspect is known.
+    EXPECT_TRUE(WaitFor([&] { return player.displaySize() == QSize(768, 576); }, 1000));
+
+    ASSERT_TRUE(WaitFor([&] { return player.ElapsedSeconds() >= 2; }));
+    const float position = player.PlayPosition();
+    EXPECT_GT(position, 0.05f);
+    EXPECT_LT(position, 0.5f);
+
+    player.PausePlayback();
+    EXPECT_FALSE(player.IsPlaying()) << "false as soon as pause returns";
+    Pump(500); // let the last decoded frame reach the screen
+    const int elapsed = player.ElapsedSeconds();
+    const int frame = FrameOnScreen(player);
+    ASSERT_GE(frame, 0);
+    EXPECT_NEAR(frame, elapsed * 25 + 12, 40) << "elapsed " << elapsed;
+}
+
+TEST_F(VlcPlayerTest, PauseHoldsAndPlayResumes)
+{
+    Play(Fixture("movie.iso"));
+    ASSERT_TRUE(WaitFor([&] { return player.ElapsedSeconds() >= 1; }));
+    player.PausePlayback();
+    Pump(400);
+    const float held = player.PlayPosition();
+    const int frame = FrameOnScreen(player);
+    Pump(1000);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_GE(held, 0.0f);
+    EXPECT_NEAR(player.PlayPosition(), held, 0.005f);
+    EXPECT_EQ(FrameOnScreen(player), frame);
+
+    player.StartPlayback();
+    ASSERT_TRUE(WaitFor([&] { return player.IsPlaying() && FrameOnScreen(player) > frame + 10; }));
+    EXPECT_GT(player.PlayPosition(), held);
+}
+
+TEST_F(VlcPlayerTest, SeeksToAPositionAndSkipsSeconds)
+{
+    Play(Fixture("movie.iso"));
+    player.SetPlayPosition(0.5f);
+    ASSERT_TRUE(WaitFor([&] { return player.ElapsedSeconds() >= 9 && FrameOnScreen(player) >= 225; }));
+    EXPECT_LE(player.ElapsedSeconds(), 12);
+    EXPECT_NEAR(player.PlayPosition(), 0.5f, 0.1f);
+
+    const int before = player.ElapsedSeconds();
+    player.SkipSeconds(5);
+    ASSERT_TRUE(WaitFor([&] { return player.ElapsedSeconds() >= before + 4; }, 3000));
+    EXPECT_LE(player.ElapsedSeconds(), before + 8);
+
+    const int ahead = player.ElapsedSeconds();
+    player.SkipSeconds(-6);
+    ASSERT_TRUE(WaitFor([&] { return player.ElapsedSeconds() <= ahead - 4; }, 3000));
+    EXPECT_GE(player.ElapsedSeconds(), ahead - 8);
+}
+
+TEST_F(VlcPlayerTest, StopFallsIdleAndKeepsTheItem)
+{
+    Play(Fixture("movie.iso"));
+    player.StopPlayback();
+    EXPECT_LT(player.PlayPosition(), 0.0f);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(player.currentFrame(), nullptr);
+    EXPECT_EQ(player.ItemCount(), 1);
+    Pump(300); // late events of the stopped start change nothing
+    EXPECT_LT(player.PlayPosition(), 0.0f);
+
+    player.StartPlayback(); // the kept item plays again
+    ASSERT_TRUE(WaitFor([&] { return player.IsPlaying(); }));
+    player.ClearItems();
+    EXPECT_EQ(player.ItemCount(), 0);
+    EXPECT_LT(player.PlayPosition(), 0.0f);
+}
+
+TEST_F(VlcPlayerTest, DisplaySizeFollowsTheDiscAspect)
+{
+    struct Case { const char* disc; QSize size; };
+    for (const Case& c : {Case{"wide.iso", QSize(1024, 576)}, Case{"movie", QSize(768, 576)}, Case{"wide", QSize(1024, 576)}}) {
+        SCOPED_TRACE(c.disc);
+        Play(Fixture(c.disc));
+        ASSERT_TRUE(WaitFor([&] { return player.displaySize() == c.size; }, 3000)) << player.displaySize().width();
+        EXPECT_EQ(player.currentFrame()->size(), QSize(720, 576));
+        player.StopPlayback();
+        player.ClearItems();
+    }
+}
+
+TEST_F(VlcPlayerTest, StagePaintsTheFrameAtItsAspectWithBlackAround)
+{
+    auto* stage = static_cast<StageWidget*>(player.stageWidget());
+    stage->resize(800, 600);
+    stage->show();
+    Play(Fixture("wide.iso"));
+    ASSERT_TRUE(WaitFor([&] { return stage->pictureRect() == QRect(0, 75, 800, 450); }, 3000));
+    const QImage shot = stage->grab().toImage();
+    EXPECT_EQ(qGray(shot.pixel(400, 20)), 0) << "black above the picture";
+    EXPECT_EQ(qGray(shot.pixel(400, 580)), 0) << "black below the picture";
+    EXPECT_GE(DecodeFrameNumber(shot.copy(stage->pictureRect())), 0);
+}
+
+TEST_F(VlcPlayerTest, EndOfTitleReadsOneThenFallsIdle)
+{
+    Play(Fixture("movie.iso"));
+    player.SetPlayPosition(0.97f);
+    // Polled like the program's movie timer: the end must be seen at least once.
+    ASSERT_TRUE(WaitFor([&] { return player.PlayPosition() >= 1.0f; }, 10000));
+    EXPECT_FALSE(player.IsPlaying());
+    ASSERT_TRUE(WaitFor([&] { return player.PlayPosition() < 0.0f; }, 5000));
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_FALSE(player.MediaFailed());
+    Pump(1500); // the title does not start over by itself
+    EXPECT_LT(player.PlayPosition(), 0.0f);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(player.ItemCount(), 1);
+}
+
+TEST_F(VlcPlayerTest, UnplayableAddressesThrowAtOnce)
+{
+    TempFolder temp;
+    temp.write("notes.txt", "just text, not a disc\n");
+    temp.write("empty/readme.txt", "no VIDEO_TS here");
+    QFile iso(Fixture("movie.iso"));
+    ASSERT_TRUE(iso.open(QIODevice::ReadOnly));
+    temp.write("cut.iso", iso.read(iso.size() / 2));
+
+    const QStringList addresses = {
+        "dvd://" + temp.file("notes.txt"),
+        "dvd://" + temp.file("empty"),
+        "dvd://" + temp.file("cut.iso"),
+        "dvd://" + temp.file("missing.iso"),
+        "dvd://",
+        "file://" + Fixture("movie.iso"),
+    };
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        EXPECT_THROW(player.AddMediaItem(address, {}, 2, 0), PlayerError);
+        EXPECT_EQ(player.ItemCount(), 0);
+        EXPECT_LT(player.PlayPosition(), 0.0f);
+    }
+}
+
+TEST_F(VlcPlayerTest, DamagedDiscFailsIntoIdle)
+{
+    // The image is whole, but no IFO (nor its backup) is recognisable.
+    QFile iso(Fixture("movie.iso"));
+    ASSERT_TRUE(iso.open(QIODevice::ReadOnly));
+    QByteArray bytes = iso.readAll();
+    ASSERT_GT(bytes.count("DVDVIDEO-"), 0);
+    bytes.replace("DVDVIDEO-", "XXXXXXXX-");
+    TempFolder temp;
+    temp.write("damaged.iso", bytes);
+
+    player.AddMediaItem("dvd://" + temp.file("damaged.iso"), {}, 2, 0);
+    player.StartPlayback();
+    ASSERT_TRUE(WaitFor([&] { return player.MediaFailed(); }, 15000));
+    EXPECT_LT(player.PlayPosition(), 0.0f);
+    EXPECT_FALSE(player.IsPlaying());
+    player.StartPlayback(); // an unplayable item stays idle
+    Pump(300);
+    EXPECT_LT(player.PlayPosition(), 0.0f);
+    player.ClearItems();
+    EXPECT_FALSE(player.MediaFailed());
+}
+
+class VlcPlayerSilentTest : public VlcPlayerTest {
+protected:
+    VlcPlayerSilentTest() : VlcPlayerTest({QStringLiteral("--no-audio")}) {}
+};
+
+TEST_F(VlcPlayerSilentTest, VolumeSetBeforePlaybackIsApplied)
+{
+    player.SetSoundVolume(30);
+    EXPECT_EQ(player.SoundVolume(), 30);
+    Play(Fixture("movie.iso"));
+    ASSERT_TRUE(WaitFor([&] { return player.outputVolume() == 30; }, 3000)) << player.outputVolume();
+    player.SetSoundVolume(140);
+    EXPECT_EQ(player.SoundVolume(), 100);
+    ASSERT_TRUE(WaitFor([&] { return player.outputVolume() == 100; }, 3000));
+}
+
+TEST_F(VlcPlayerTest, SnapshotVariablesWriteOneImageIntoTheOptionFolder)
+{
+    TempFolder temp;
+    const QString folder = temp.file("WIDE Images");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList options = {"snapshot-prefix=shot", "snapshot-path=" + folder, "snapshot-format=JPG",
+                                 "snapshot-sequential", "no-snapshot-preview"};
+    player.AddMediaItem("dvd://" + Fixture("wide.iso"), options, 2, 0);
+    player.SetPlayerVariable("key-snapshot", 83);
+    player.SetPlayerVariable("key-pressed", 83); // no frame yet: nothing
+    player.StartPlayback();
+    ASSERT_TRUE(WaitFor([&] { return player.IsPlaying() && player.displaySize() == QSize(1024, 576); }));
+
+    player.SetPlayerVariable("key-pressed", 84); // not the bound key
+    player.SetPlayerVariable("volume", 83);      // kept, does nothing
+    player.SetPlayerVariable("key-pressed", 83);
+    ASSERT_TRUE(player.snapshotWriter().waitForDone(10000));
+    EXPECT_EQ(player.snapshotWriter().written(), 1u);
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files, QStringList{"shot00001.jpg"});
+    const QImage saved(folder + "/shot00001.jpg");
+    EXPECT_EQ(saved.size(), QSize(1024, 576));
+    EXPECT_GE(DecodeFrameNumber(saved), 0);
+}
+
+TEST_F(VlcPlayerTest, FullScreenViewLeavesOnEscapeAndDoubleClick)
+{
+    Play(Fixture("movie.iso"));
+    player.SwitchFullScreen();
+    ASSERT_TRUE(player.isFullScreen());
+    StageWidget* view = player.fullScreenView();
+    ASSERT_TRUE(WaitFor([&] { return view->frame() != nullptr; }, 3000)) << "the view shows the frames";
+
+    QTest::keyClick(view, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !player.isFullScreen(); }, 2000));
+
+    player.SwitchFullScreen();
+    ASSERT_TRUE(player.isFullScreen());
+    QTest::mouseDClick(view, Qt::LeftButton, {}, view->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return !player.isFullScreen(); }, 2000));
+
+    player.SwitchFullScreen();
+    player.SwitchFullScreen(); // the call toggles
+    EXPECT_FALSE(player.isFullScreen());
+}
+
+TEST(StageWidgetTest, MenuKeysAndClicksNavigate)
+{
+    StageWidget stage;
+    stage.resize(400, 300);
+    auto frame = std::make_shared<QImage>(720, 576, QImage::Format_RGB32);
+    frame->fill(Qt::gray);
+    stage.setFrame(frame, QSize(768, 576));
+    QSignalSpy spy(&stage, &StageWidget::navigate);
+    QSignalSpy leave(&stage, &StageWidget::leaveFullScreenRequested);
+    QTest::keyClick(&stage, Qt::Key_Up);
+    QTest::keyClick(&stage, Qt::Key_Down);
+    QTest::keyClick(&stage, Qt::Key_Left);
+    QTest::keyClick(&stage, Qt::Key_Right);
+    QTest::keyClick(&stage, Qt::Key_Return);
+    QTest::mouseClick(&stage, Qt::LeftButton, {}, QPoint(200, 150));
+    QTest::keyClick(&stage, Qt::Key_Escape); // not the full-screen view: nothing
+    QList<StageWidget::Navigate> got;
+    for (const auto& args : spy)
+        got << args.at(0).value<StageWidget::Navigate>();
+    using N = StageWidget::Navigate;
+    EXPECT_EQ(got, (QList<N>{N::Up, N::Down, N::Left, N::Right, N::Activate, N::Activate}));
+    EXPECT_EQ(leave.count(), 0);
+}
+
+TEST(StageWidgetTest, PictureFitsCentredAtItsAspect)
+{
+    struct Case { QSize display; QRect area; QRect expected; };
+    const Case cases[] = {
+        {{768, 576}, {0, 0, 800, 600}, {0, 0, 800, 600}},
+        {{1024, 576}, {0, 0, 800, 600}, {0, 75, 800, 450}},
+        {{768, 576}, {0, 0, 1000, 600}, {100, 0, 800, 600}},
+        {{768, 576}, {0, 0, 0, 0}, {}},
+        {{}, {0, 0, 800, 600}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StageWidget::FitPicture(c.display, c.area), c.expected) << c.display.width() << "x" << c.area.width();
+}
+
+} // namespace
