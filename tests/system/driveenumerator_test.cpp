@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using framelift::DiscLabelFromCaption;
 using framelift::DriveSource;
@@ -174,6 +175,8 @@ TEST(ReadVolumeLabel, DiscImagesAndUnreadableDevices)
     t.write("blank.img", QByteArray(1 << 20, '\0'));
     t.write("empty.img", QByteArray());
     QDir().mkpath(t.file("folder"));
+    // Neither a device nor an image, and nothing ever writes to it: no disc, no wait.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(t.file("fifo")).constData(), 0600), 0);
 
     struct Case { QString path; bool ok; QString label; };
     const Case cases[] = {
@@ -185,6 +188,7 @@ TEST(ReadVolumeLabel, DiscImagesAndUnreadableDevices)
         {t.file("empty.img"), false, ""},  // opens, but nothing to read: no disc
         {t.file("missing"), false, ""},
         {t.file("folder"), false, ""},
+        {t.file("fifo"), false, ""},
         {QString(), false, ""},
     };
     for (const Case& c : cases) {
