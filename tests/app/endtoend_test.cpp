@@ -1,0 +1,325 @@
+// The whole window with the real libVLC player playing the authored test
+// discs: the drive menu, opening, the transport on the real player, the end
+// of the title, and the three ways of capturing images.
+#include "framecode.h"
+#include "recordingui.h"
+#include "tempfolder.h"
+
+#include "app/mainform.h"
+#include "playback/vlcplayer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QMenu>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+using namespace framelift;
+using namespace framelift::test;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(FRAMELIFT_FIXTURE_DIR);
+
+bool waitUntil(const std::function<bool()>& done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void pump(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+struct Program {
+    TempFolder folder;
+    RecordingUi recorder;
+    Settings settings;
+    VlcPlayer* player = new VlcPlayer({QStringLiteral("--aout=adummy")});
+    std::unique_ptr<MainForm> form;
+    QString device;
+
+    explicit Program(const QString& iso = QStringLiteral("movie.iso"))
+    {
+        settings.ProgramFolder = folder.path();
+        QFile english(QStringLiteral(FRAMELIFT_SOURCE_DIR "/Lang/English.ini"));
+        english.open(QIODevice::ReadOnly);
+        folder.write("Lang/English.ini", english.readAll());
+        folder.write("Config.cfg", "0\r\n" + folder.file("shots").toUtf8() + "\r\nIMG_\r\n0\r\n1000\r\nEnglish.ini\r\n");
+        QDir().mkpath(folder.file("shots"));
+        // One optical drive, sr0, holding the test disc.
+        folder.write("sys/sr0/device/type", "5\n");
+        QDir().mkpath(folder.file("dev"));
+        device = folder.file("dev/sr0");
+        QFile::link(kFixtures + u'/' + iso, device);
+
+        form = std::make_unique<MainForm>(settings, std::unique_ptr<Player>(player));
+        form->driveSource = DriveSource{folder.file("sys"), folder.file("dev")};
+        form->Load();
+        form->show();
+    }
+
+    QString shots() const { return folder.file("shots"); }
+
+    bool openDrive()
+    {
+        form->FileMenuOpening();
+        form->DvdsListClick(0);
+        return waitUntil([&] { return form->fullScreenButton->isEnabled() && player->ElapsedSeconds() >= 1; });
+    }
+
+    QStringList images(const QString& label = QStringLiteral("MOVIE")) const
+    {
+        QDir dir(shots() + u'/' + label + QStringLiteral(" Images"));
+        return dir.entryList(QDir::Files, QDir::Name);
+    }
+
+    void click(QToolButton* b) { b->click(); }
+
+    void clickBar(double fraction)
+    {
+        QProgressBar* bar = form->movieProgress;
+        const QPointF at(bar->width() * fraction, bar->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+    }
+};
+
+// The frame of the disc with that number, extracted by ffmpeg from the
+// disc's own video file and scaled to square pixels.
+QImage discFrame(const QString& disc, int number, const QSize& size)
+{
+    TempFolder out;
+    const QString png = out.file("frame.png");
+    QProcess ff;
+    ff.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", kFixtures + u'/' + disc + "/VIDEO_TS/VTS_01_1.VOB", "-vf",
+                                         QStringLiteral("select=eq(n\\,%1),scale=%2:%3").arg(number).arg(size.width()).arg(size.height()),
+                                         "-frames:v", "1", "-y", png});
+    ff.waitForFinished(60000);
+    return QImage(png);
+}
+
+// Mean absolute difference per channel, 0 (same) to 255.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 255;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); row += 2) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); col += 2)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col]))
+                   + std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return sum / (3.0 * (x.width() / 2) * (x.height() / 2));
+}
+
+} // namespace
+
+TEST(EndToEnd, TheDriveMenuListsTheDiscAndPlaysIt)
+{
+    Program p;
+    p.form->FileMenuOpening();
+    ASSERT_EQ(p.form->dvdsList.size(), 1);
+    EXPECT_EQ(p.form->dvdsList[0]->data().toString(), "MOVIE (" + p.device + ")");
+    p.form->DvdsListClick(0);
+    EXPECT_EQ(p.settings.CurrentDrive, p.device);
+    EXPECT_EQ(p.settings.CurrentDiscLabel, "MOVIE");
+    const QRegularExpression times(QStringLiteral("^00:00:0[2-9] / 00:00:(19|20|21)$"));
+    ASSERT_TRUE(waitUntil([&] { return times.match(p.form->timeElapsed->text()).hasMatch(); }))
+        << p.form->timeElapsed->text().toStdString();
+    EXPECT_TRUE(p.form->playButton->isEnabled());
+    EXPECT_TRUE(p.form->editMenu->isEnabled());
+    EXPECT_TRUE(p.form->logoHide->isHidden());
+    EXPECT_GT(p.form->movieProgress->value(), 0);
+}
+
+TEST(EndToEnd, TransportActsOnTheRealPlayer)
+{
+    Program p;
+    ASSERT_TRUE(p.openDrive());
+
+    p.click(p.form->pauseButton);
+    ASSERT_TRUE(waitUntil([&] { return !p.player->IsPlaying(); }));
+    const int pausedAt = p.player->ElapsedSeconds();
+    pump(1200);
+    EXPECT_EQ(p.player->ElapsedSeconds(), pausedAt) << "paused";
+
+    // A click in the middle of the bar seeks there, also while paused.
+    p.clickBar(0.5);
+    ASSERT_TRUE(waitUntil([&] { return std::abs(p.player->PlayPosition() - 0.5f) < 0.06f; }));
+
+    p.click(p.form->playButton);
+    ASSERT_TRUE(waitUntil([&] { return p.player->IsPlaying(); }));
+    const int before = p.player->ElapsedSeconds();
+    p.click(p.form->ffButton);
+    p.click(p.form->ffButton);
+    p.click(p.form->ffButton);
+    EXPECT_GE(p.player->ElapsedSeconds(), before + 2);
+    const int ahead = p.player->ElapsedSeconds();
+    p.click(p.form->rewindButton);
+    p.click(p.form->rewindButton);
+    EXPECT_LE(p.player->ElapsedSeconds(), ahead);
+
+    p.click(p.form->stopButton);
+    EXPECT_LT(p.player->PlayPosition(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !p.form->fullScreenButton->isEnabled(); }));
+    EXPECT_FALSE(p.form->logoHide->isHidden());
+    EXPECT_EQ(p.form->timeElapsed->text(), "");
+}
+
+TEST(EndToEnd, TheEndOfTheTitleReturnsToIdle)
+{
+    Program p;
+    ASSERT_TRUE(p.openDrive());
+    p.form->continuousSnapshotsButton->click();
+    ASSERT_TRUE(p.form->transport().ContinuousOn());
+    p.clickBar(0.95);
+    ASSERT_TRUE(waitUntil([&] { return !p.form->fullScreenButton->isEnabled(); }, 20000));
+    EXPECT_FALSE(p.form->transport().ContinuousOn()) << "the end of the title switches capture off";
+    EXPECT_LT(p.player->PlayPosition(), 0);
+    EXPECT_FALSE(p.form->logoHide->isHidden());
+    EXPECT_EQ(p.form->movieProgress->value(), 0);
+}
+
+TEST(EndToEnd, ANonDiscFileIsRefused)
+{
+    Program p;
+    p.folder.write("notadisc.iso", QByteArray(100000, 'x'));
+    p.form->OpenImage(p.folder.file("notadisc.iso"));
+    ASSERT_TRUE(waitUntil([&] { return !p.recorder.messages.isEmpty(); }, 10000));
+    EXPECT_EQ(p.recorder.messages.last().text, "Please insert a valid DVD.");
+    EXPECT_EQ(p.form->timeElapsed->text(), "");
+    pump(300);
+    EXPECT_FALSE(p.form->fullScreenButton->isEnabled());
+}
+
+TEST(EndToEnd, TheFolderFormOpensThroughTheImageCommand)
+{
+    Program p;
+    p.form->chooseImage = [] { return kFixtures + "/movie/VIDEO_TS/VIDEO_TS.IFO"; };
+    p.form->openImageCommand->trigger();
+    EXPECT_EQ(p.settings.CurrentDrive, kFixtures + "/movie");
+    EXPECT_EQ(p.settings.CurrentDiscLabel, "movie");
+    ASSERT_TRUE(waitUntil([&] { return p.form->fullScreenButton->isEnabled(); }));
+}
+
+TEST(EndToEnd, SingleSnapshotSavesTheFrameOnScreen)
+{
+    for (const char* format : {"PNG", "JPG"}) {
+        Program p;
+        if (QString(format) == "JPG")
+            p.settings.ImageFormat = 1;
+        p.form->transport().BuildSnapshotOptions();
+        ASSERT_TRUE(p.openDrive());
+        p.click(p.form->pauseButton);
+        ASSERT_TRUE(waitUntil([&] { return !p.player->IsPlaying(); }));
+        pump(300);
+        const int onScreen = DecodeFrameNumber(*p.player->currentFrame());
+        ASSERT_GE(onScreen, 0);
+
+        p.click(p.form->snapshotButton);
+        ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+        const QString ext = QString(format) == "PNG" ? "png" : "jpg";
+        ASSERT_EQ(p.images(), QStringList{"IMG_00001." + ext}) << format;
+        const QImage shot(p.shots() + "/MOVIE Images/IMG_00001." + ext);
+        ASSERT_EQ(shot.size(), QSize(768, 576)) << format;
+        EXPECT_EQ(DecodeFrameNumber(shot), onScreen) << format;
+        EXPECT_NEAR(DecodeFrameNumber(shot) / 25.0, p.player->ElapsedSeconds(), 1.5);
+        const QImage reference = discFrame("movie", onScreen, shot.size());
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_LT(meanDifference(shot, reference), 12.0) << format;
+    }
+}
+
+TEST(EndToEnd, WideDiscGivesWideImages)
+{
+    Program p(QStringLiteral("wide.iso"));
+    ASSERT_TRUE(p.openDrive());
+    p.click(p.form->snapshotButton);
+    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+    ASSERT_EQ(p.images("WIDE"), QStringList{"IMG_00001.png"});
+    EXPECT_EQ(QImage(p.shots() + "/WIDE Images/IMG_00001.png").size(), QSize(1024, 576));
+}
+
+TEST(EndToEnd, AnExistingImageIsNeverOverwritten)
+{
+    Program p;
+    QDir().mkpath(p.shots() + "/MOVIE Images");
+    p.folder.write("shots/MOVIE Images/IMG_00001.png", "precious");
+    ASSERT_TRUE(p.openDrive());
+    p.click(p.form->snapshotButton);
+    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+    EXPECT_EQ(p.images(), (QStringList{"IMG_00001.png", "IMG_00002.png"}));
+    EXPECT_EQ(p.folder.read("shots/MOVIE Images/IMG_00001.png"), "precious");
+}
+
+TEST(EndToEnd, ContinuousCaptureKeepsUp)
+{
+    Program p;
+    ASSERT_TRUE(p.openDrive());
+    int ticks = 0;
+    QObject::connect(p.form->movieTimer, &QTimer::timeout, [&] { ++ticks; });
+    p.click(p.form->continuousSnapshotsButton);
+    ASSERT_TRUE(p.form->transport().ContinuousOn());
+    pump(2000);
+    p.click(p.form->continuousSnapshotsButton);
+    const int ticksOn = ticks;
+    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(20000));
+    const QStringList files = p.images();
+    const quint64 dropped = p.player->snapshotWriter().dropped();
+    std::printf("continuous capture: %d ticks, %lld images, %llu dropped\n", ticksOn, qlonglong(files.size()),
+                static_cast<unsigned long long>(dropped));
+    EXPECT_GE(files.size() + qsizetype(dropped), ticksOn - 2) << "every tick asked for an image";
+    EXPECT_GE(files.size(), ticksOn / 2) << "most requests were served";
+    for (const QString& f : files) {
+        const QImage img(p.shots() + "/MOVIE Images/" + f);
+        ASSERT_EQ(img.size(), QSize(768, 576)) << f.toStdString();
+    }
+    EXPECT_EQ(files.first(), "IMG_00001.png");
+    EXPECT_EQ(files.last(), QStringLiteral("IMG_%1.png").arg(files.size(), 5, 10, QChar('0')));
+}
+
+TEST(EndToEnd, TimedCaptureEverySecond)
+{
+    Program p;
+    ASSERT_TRUE(p.openDrive());
+    p.recorder.onExec = [](QDialog& d) {
+        auto* edit = d.findChild<QLineEdit*>("milliseconds");
+        edit->setText("1000");
+        d.findChild<QPushButton*>("OKButton")->click();
+        return d.result();
+    };
+    p.click(p.form->timedSnapshotsButton);
+    ASSERT_TRUE(p.form->transport().TimedOn());
+    pump(3500);
+    p.click(p.form->timedSnapshotsButton);
+    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+    EXPECT_EQ(p.images().size(), 4);
+}
