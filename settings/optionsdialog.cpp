@@ -8,10 +8,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace framelift {
 
@@ -19,11 +22,21 @@ namespace {
 
 const QString kIni = QStringLiteral(".ini");
 
-// The layout is drawn in twips, 15 to a pixel; controls inside a frame are
-// placed relative to the frame.
-QRect twips(int left, int top, int width, int height)
+// The layout is drawn in twips, 15 to a pixel, for a font whose letters are
+// 5.5 pixels wide on average. A wider font scales the whole layout so every
+// text keeps the room it was drawn with.
+double layoutScale(const QFont& font)
 {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
+    const QFontMetricsF fm(font);
+    const double letter =
+        fm.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 52.0;
+    return std::max(1.0, letter / 5.5);
+}
+
+QRect twips(double scale, int left, int top, int width, int height)
+{
+    const auto px = [scale](int t) { return qRound(t * scale / 15.0); };
+    return QRect(px(left), px(top), px(width), px(height));
 }
 
 } // namespace
@@ -43,11 +56,12 @@ bool IsValidSnapshotPrefix(const QString& prefix)
     return true;
 }
 
+// Controls inside a frame are placed relative to the frame.
 QWidget* OptionsDialog::addChild(QWidget* w, const char* name, int left, int top, int width,
                                  int height)
 {
     w->setObjectName(QLatin1String(name));
-    w->setGeometry(twips(left, top, width, height));
+    w->setGeometry(twips(scale_, left, top, width, height));
     return w;
 }
 
@@ -59,10 +73,11 @@ OptionsDialog::OptionsDialog(Settings& settings, const LanguageReader& reader,
     , settings_(settings)
     , reader_(reader)
     , discShowing_(std::move(discShowing))
+    , scale_(layoutScale(font()))
 {
     // Design texts are the English defaults; ApplyCaptions replaces them.
     setWindowTitle(QStringLiteral("Options"));
-    setFixedSize(twips(0, 0, 6030, 4200).size());
+    setFixedSize(twips(scale_, 0, 0, 6030, 4200).size());
 
     languageFrame = new QGroupBox(QStringLiteral("Language"), this);
     addChild(languageFrame, "languageFrame", 120, 120, 5775, 855);

@@ -67,6 +67,7 @@ private:
     Settings& settings_;
     const LanguageReader& reader_;
     std::function<bool()> discShowing_;
+    double scale_;  // pixels per design pixel for the dialog's font
     QString tag_;
 };
 

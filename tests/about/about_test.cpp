@@ -9,6 +9,8 @@
 #include "support/recordingui.h"
 #include "support/tempfolder.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
@@ -46,6 +48,32 @@ struct Program {
     }
 };
 
+// Sets the application font for one test: the design font keeps the layout at
+// exactly 15 twips per pixel, a large one shows how the layout grows with it.
+struct AppFont {
+    QFont old = QApplication::font();
+    explicit AppFont(int pixels)
+    {
+        QFont f = old;
+        f.setPixelSize(pixels);
+        QApplication::setFont(f);
+    }
+    ~AppFont() { QApplication::setFont(old); }
+};
+
+// Every one-line label and check box shows its whole text.
+void expectTextsFit(const QWidget& window)
+{
+    for (const QLabel* l : window.findChildren<QLabel*>()) {
+        if (l->wordWrap())
+            EXPECT_LE(l->heightForWidth(l->width()), l->height()) << l->objectName().toStdString();
+        else
+            EXPECT_LE(l->sizeHint().width(), l->width()) << l->objectName().toStdString();
+    }
+    for (const QCheckBox* c : window.findChildren<QCheckBox*>())
+        EXPECT_LE(c->sizeHint().width(), c->width()) << c->objectName().toStdString();
+}
+
 QIcon solidIcon(Qt::GlobalColor color)
 {
     QPixmap pm(32, 32);
@@ -61,6 +89,7 @@ QColor centreOf(const QLabel* label)
 
 TEST(AboutForm, EnglishTextsAndLayout)
 {
+    AppFont design(8);
     Program p;
     AboutForm about(p.reader, solidIcon(Qt::red));
     EXPECT_EQ(about.windowTitle(), "About Framelift");
@@ -78,6 +107,18 @@ TEST(AboutForm, EnglishTextsAndLayout)
     EXPECT_EQ(about.picIcon->geometry(), QRect(16, 16, 36, 36));
     EXPECT_EQ(about.lblDescription->geometry(), QRect(72, 80, 265, 81));
     EXPECT_EQ(about.cmdOK->geometry(), QRect(283, 208, 84, 23));
+}
+
+TEST(AboutForm, TheLayoutGrowsWithTheFontSoTextsFit)
+{
+    for (int pixels : {11, 14, 20}) {
+        AppFont font(pixels);
+        Program p;
+        AboutForm about(p.reader, QIcon());
+        SCOPED_TRACE(pixels);
+        expectTextsFit(about);
+        EXPECT_NEAR(about.width() / double(about.height()), 5730.0 / 3555.0, 0.01);
+    }
 }
 
 TEST(AboutForm, TextsFollowTheLanguageAtCreation)

@@ -11,6 +11,7 @@
 #include "support/recordingui.h"
 #include "support/tempfolder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace framelift;
 using framelift::test::RecordingUi;
@@ -61,6 +64,32 @@ struct Program {
     }
 };
 
+// Sets the application font for one test: the design font keeps the layout at
+// exactly 15 twips per pixel, a large one shows how the layout grows with it.
+struct AppFont {
+    QFont old = QApplication::font();
+    explicit AppFont(int pixels)
+    {
+        QFont f = old;
+        f.setPixelSize(pixels);
+        QApplication::setFont(f);
+    }
+    ~AppFont() { QApplication::setFont(old); }
+};
+
+// Every one-line label and check box shows its whole text.
+void expectTextsFit(const QWidget& window)
+{
+    for (const QLabel* l : window.findChildren<QLabel*>()) {
+        if (l->wordWrap())
+            EXPECT_LE(l->heightForWidth(l->width()), l->height()) << l->objectName().toStdString();
+        else
+            EXPECT_LE(l->sizeHint().width(), l->width()) << l->objectName().toStdString();
+    }
+    for (const QCheckBox* c : window.findChildren<QCheckBox*>())
+        EXPECT_LE(c->sizeHint().width(), c->width()) << c->objectName().toStdString();
+}
+
 QStringList items(const QComboBox* box)
 {
     QStringList out;
@@ -73,6 +102,7 @@ QStringList items(const QComboBox* box)
 
 TEST(TimedSnapshotsDialog, DesignMatchesTheTwipsLayout)
 {
+    AppFont design(8);
     Program p;
     TimedSnapshotsDialog d(p.s, p.reader);
     EXPECT_EQ(d.size(), QSize(402, 98));
@@ -94,6 +124,24 @@ TEST(TimedSnapshotsDialog, DesignMatchesTheTwipsLayout)
     TimedSnapshotsDialog localized(p.s, p.reader);
     EXPECT_EQ(localized.OKButton->text(), "&Ja");
     EXPECT_EQ(localized.CancelButton->text(), "&Nein");
+}
+
+TEST(Dialogs, TheLayoutGrowsWithTheFontSoTextsFit)
+{
+    for (int pixels : {0, 11, 14, 20}) {
+        std::optional<AppFont> font;
+        if (pixels)
+            font.emplace(pixels);
+        Program p;
+        OptionsDialog options(p.s, p.reader, [] { return false; });
+        TimedSnapshotsDialog prompt(p.s, p.reader);
+        SCOPED_TRACE(pixels);
+        expectTextsFit(options);
+        expectTextsFit(prompt);
+        // The proportions stay those of the design.
+        EXPECT_NEAR(options.width() / double(options.height()), 6030.0 / 4200.0, 0.01);
+        EXPECT_NEAR(prompt.OKButton->x() / double(prompt.width()), 4680.0 / 6030.0, 0.01);
+    }
 }
 
 TEST(TimedSnapshotsDialog, EveryOpeningStartsFromTheCurrentInterval)
@@ -222,6 +270,7 @@ struct Options : Program {
 
 TEST(OptionsDialog, DesignMatchesTheTwipsLayout)
 {
+    AppFont design(8);
     Options o;
     OptionsDialog& d = o.d;
     EXPECT_EQ(d.size(), QSize(402, 280));
