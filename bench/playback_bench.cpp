@@ -1,0 +1,156 @@
+// Playback benchmark: CPU time (user + system) and peak resident memory of
+// playing the test disc for a while through VlcPlayer with its stage shown
+// (offscreen platform), against plain libVLC decoding into memory callbacks
+// that do nothing (the floor). Each case runs in a child process of its own,
+// so the peak memory is per case.
+//
+//   playback_bench [seconds] [disc.iso]       both cases and their ratio
+//   playback_bench player|floor seconds disc  one case (what the parent runs)
+#include "playback/discaddress.h"
+#include "playback/vlcplayer.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <vlc/vlc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+const char* const kVlcArgs[] = {"--quiet", "--no-video-title-show", "--no-xlib", "--avcodec-hw=none", "--aout=adummy"};
+
+double CpuSeconds()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakRssKb()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_maxrss;
+}
+
+void Report(const char* name, double cpu, double wall, unsigned long long frames)
+{
+    std::printf("%s cpu_s=%.3f wall_s=%.3f cpu_pct=%.1f peak_rss_mb=%.1f frames=%llu\n", name, cpu, wall,
+                100.0 * cpu / wall, PeakRssKb() / 1024.0, frames);
+}
+
+int RunPlayer(int argc, char** argv, int seconds, const char* disc)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    framelift::VlcPlayer player({QStringLiteral("--aout=adummy")});
+    QWidget* stage = player.stageWidget();
+    stage->resize(768, 576);
+    stage->show();
+    player.AddMediaItem(QStringLiteral("dvd://") + QString::fromLocal8Bit(disc), {}, 2, 0);
+    const double cpu0 = CpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    player.StartPlayback();
+    // The program's movie timer polls the player every 10 ms; do the same.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] { (void)player.PlayPosition(); (void)player.IsPlaying(); (void)player.ElapsedSeconds(); });
+    poll.start(10);
+    QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    app.exec();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Report("player", CpuSeconds() - cpu0, wall, player.framesDisplayed());
+    return player.MediaFailed() ? 1 : 0;
+}
+
+// The floor: libVLC decoding into one buffer, nothing painted.
+std::vector<unsigned char> floorBuffer;
+std::atomic<unsigned long long> floorFrames{0};
+
+int RunFloor(int seconds, const char* disc)
+{
+    libvlc_instance_t* vlc = libvlc_new(int(std::size(kVlcArgs)), kVlcArgs);
+    libvlc_media_player_t* mp = libvlc_media_player_new(vlc);
+    const QByteArray mrl = framelift::DiscMrl(QString::fromLocal8Bit(disc)).toUtf8();
+    libvlc_media_t* media = libvlc_media_new_location(vlc, mrl.constData());
+    libvlc_media_player_set_media(mp, media);
+    libvlc_video_set_format_callbacks(
+        mp,
+        [](void**, char* chroma, unsigned* w, unsigned* h, unsigned* pitches, unsigned* lines) -> unsigned {
+            std::memcpy(chroma, "RV32", 4);
+            pitches[0] = *w * 4;
+            lines[0] = (*h + 15) / 16 * 16;
+            floorBuffer.assign(size_t(pitches[0]) * lines[0], 0);
+            return 1;
+        },
+        nullptr);
+    libvlc_video_set_callbacks(
+        mp, [](void*, void** planes) -> void* { planes[0] = floorBuffer.data(); return nullptr; }, nullptr,
+        [](void*, void*) { ++floorFrames; }, nullptr);
+    const double cpu0 = CpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    libvlc_media_player_play(mp);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = CpuSeconds() - cpu0;
+    Report("floor", cpu, wall, floorFrames.load());
+    libvlc_media_player_stop(mp);
+    libvlc_media_release(media);
+    libvlc_media_player_release(mp);
+    libvlc_release(vlc);
+    return 0;
+}
+
+// Runs one case in a child and returns its report line.
+std::string RunChild(const char* self, const char* which, int seconds, const char* disc)
+{
+    const std::string command = std::string("'") + self + "' " + which + " " + std::to_string(seconds) + " '" + disc + "'";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, p))
+            out += line;
+        pclose(p);
+    }
+    return out;
+}
+
+double Field(const std::string& line, const char* key)
+{
+    const size_t at = line.find(key);
+    return at == std::string::npos ? 0.0 : std::atof(line.c_str() + at + std::strlen(key));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "player") == 0)
+        return RunPlayer(argc, argv, std::atoi(argv[2]), argv[3]);
+    if (argc >= 4 && std::strcmp(argv[1], "floor") == 0)
+        return RunFloor(std::atoi(argv[2]), argv[3]);
+
+    const int seconds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 10;
+    const std::string disc = argc >= 3 ? argv[2] : FRAMELIFT_FIXTURE_DIR "/movie.iso";
+    std::printf("playing %s for %d s in each case\n", disc.c_str(), seconds);
+    const std::string floor = RunChild(argv[0], "floor", seconds, disc.c_str());
+    const std::string player = RunChild(argv[0], "player", seconds, disc.c_str());
+    std::fputs(floor.c_str(), stdout);
+    std::fputs(player.c_str(), stdout);
+    const double cpuFloor = Field(floor, "cpu_s="), cpuPlayer = Field(player, "cpu_s=");
+    const double rssFloor = Field(floor, "peak_rss_mb="), rssPlayer = Field(player, "peak_rss_mb=");
+    if (cpuFloor > 0 && rssFloor > 0)
+        std::printf("ratio player/floor: cpu %.2f, peak rss %.2f\n", cpuPlayer / cpuFloor, rssPlayer / rssFloor);
+    else
+        std::printf("a case failed to report\n");
+    return 0;
+}
