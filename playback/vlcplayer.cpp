@@ -233,6 +233,7 @@ void VlcPlayer::begin()
     paused_ = false;
     ended_ = false;
     framesAtStart_ = frames_.displayed();
+    lastTitle_ = {};
     sarNum_ = sarDen_ = 0;
     sarFrameSize_ = QSize();
     if (libvlc_media_player_play(mp_) != 0) {
@@ -443,8 +444,22 @@ float VlcPlayer::PlayPosition() const
         ++endReads_;
         return 1.0f;
     }
-    // Still opening: loaded, at the start.
-    return std::max(0.0f, libvlc_media_player_get_position(mp_));
+    return figures().position;
+}
+
+VlcPlayer::Figures VlcPlayer::figures() const
+{
+    Figures now{std::max(0.0f, libvlc_media_player_get_position(mp_)), // still opening: at the start
+                std::max<libvlc_time_t>(0, libvlc_media_player_get_time(mp_)),
+                std::max<libvlc_time_t>(0, libvlc_media_player_get_length(mp_))};
+    // Between a title and what the disc does after it (its menu, or the
+    // end) libVLC reports no length and a position of 0 for a moment; the
+    // title's last figures stand meanwhile.
+    if (now.length > 0)
+        lastTitle_ = now;
+    else if (lastTitle_.length > 0)
+        return lastTitle_;
+    return now;
 }
 
 void VlcPlayer::SetPlayPosition(float position)
@@ -458,18 +473,18 @@ int VlcPlayer::ElapsedSeconds() const
 {
     if (!active_)
         return 0;
-    const int total = TotalSeconds();
+    const Figures f = ended_ ? lastTitle_ : figures();
     if (ended_)
-        return total;
-    const int elapsed = int(std::max<libvlc_time_t>(0, libvlc_media_player_get_time(mp_)) / 1000);
-    return total > 0 ? std::min(elapsed, total) : elapsed;
+        return int(f.length / 1000);
+    const int elapsed = int(f.time / 1000);
+    return f.length > 0 ? std::min<int>(elapsed, int(f.length / 1000)) : elapsed;
 }
 
 int VlcPlayer::TotalSeconds() const
 {
     if (!active_)
         return 0;
-    return int(std::max<libvlc_time_t>(0, libvlc_media_player_get_length(mp_)) / 1000);
+    return int((ended_ ? lastTitle_ : figures()).length / 1000);
 }
 
 int VlcPlayer::SoundVolume() const

@@ -74,6 +74,10 @@ private:
         QStringList options;
     };
     enum class Event { Playing, EndReached, Error };
+    struct Figures {
+        float position = 0;
+        qint64 time = 0, length = 0; // ms
+    };
 
     // libVLC callbacks (libVLC's threads).
     static unsigned formatCallback(void** opaque, char* chroma, unsigned* width, unsigned* height,
@@ -95,6 +99,7 @@ private:
     void updateSampleAspect();
     QString optionValue(const QString& key) const;
     void navigate(StageWidget::Navigate action);
+    Figures figures() const;
 
     libvlc_instance_t* vlc_ = nullptr;
     libvlc_media_player_t* mp_ = nullptr;
@@ -114,6 +119,7 @@ private:
     bool failed_ = false;
     quint64 framesAtStart_ = 0;
     mutable int endReads_ = 0;
+    mutable Figures lastTitle_;   // the last figures with a title length
     QElapsedTimer endClock_;
     QTimer endTimer_;
 

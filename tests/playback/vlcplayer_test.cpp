@@ -198,8 +198,22 @@ TEST_F(VlcPlayerTest, EndOfTitleReadsOneThenFallsIdle)
 {
     Play(Fixture("movie.iso"));
     player.SetPlayPosition(0.97f);
-    // Polled like the program's movie timer: the end must be seen at least once.
-    ASSERT_TRUE(WaitFor([&] { return player.PlayPosition() >= 1.0f; }, 10000));
+    // Polled like the program's movie timer: the end must be seen at least
+    // once, and the figures must not fall back while the disc leaves the title.
+    float lowest = 1.0f;
+    int shortest = 20;
+    bool nearEnd = false;
+    ASSERT_TRUE(WaitFor([&] {
+        const float p = player.PlayPosition();
+        nearEnd = nearEnd || p >= 0.9f;
+        if (nearEnd && p < 1.0f) {
+            lowest = std::min(lowest, p);
+            shortest = std::min(shortest, player.TotalSeconds());
+        }
+        return p >= 1.0f;
+    }, 10000));
+    EXPECT_GE(lowest, 0.9f);
+    EXPECT_GE(shortest, 19);
     EXPECT_FALSE(player.IsPlaying());
     ASSERT_TRUE(WaitFor([&] { return player.PlayPosition() < 0.0f; }, 5000));
     EXPECT_FALSE(player.IsPlaying());
@@ -297,6 +311,21 @@ TEST_F(VlcPlayerTest, SnapshotVariablesWriteOneImageIntoTheOptionFolder)
     const QImage saved(folder + "/shot00001.jpg");
     EXPECT_EQ(saved.size(), QSize(1024, 576));
     EXPECT_GE(DecodeFrameNumber(saved), 0);
+}
+
+TEST_F(VlcPlayerTest, MenuKeysOnATitleWithoutMenusChangeNothing)
+{
+    auto* stage = static_cast<StageWidget*>(player.stageWidget());
+    stage->resize(768, 576);
+    stage->show();
+    Play(Fixture("movie.iso"));
+    const int before = FrameOnScreen(player);
+    for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_Return})
+        QTest::keyClick(stage, key);
+    QTest::mouseClick(stage, Qt::LeftButton, {}, stage->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return FrameOnScreen(player) > before + 12; }, 5000));
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_NEAR(player.TotalSeconds(), 20, 1);
 }
 
 TEST_F(VlcPlayerTest, FullScreenViewLeavesOnEscapeAndDoubleClick)
