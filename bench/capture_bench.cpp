@@ -68,22 +68,22 @@ QImage makeFrame(int seed, bool grain)
     return img;
 }
 
-double threadCpuMs()
+double processCpuMs()
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// CPU time per run: the machine may be shared, and CPU time is what the
-// encoder takes from the decoder, whatever else runs.
+// CPU time per run, all threads (Qt scales on its thread pool): the machine
+// may be shared, and CPU time is what capture takes from the decoder.
 double msPerRun(int runs, const std::function<void()>& f)
 {
     f(); // warm up
-    const double t0 = threadCpuMs();
+    const double t0 = processCpuMs();
     for (int i = 0; i < runs; ++i)
         f();
-    return (threadCpuMs() - t0) / runs;
+    return (processCpuMs() - t0) / runs;
 }
 
 // A plain bilinear along rows only, the alternative to Qt's smooth scaling.
@@ -117,6 +117,15 @@ QImage bilinearRows(const QImage& src, QSize size)
         }
     }
     return out;
+}
+
+double wallMsPerRun(int runs, const std::function<void()>& f)
+{
+    f();
+    const auto t0 = Clock::now();
+    for (int i = 0; i < runs; ++i)
+        f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / runs;
 }
 
 // libspng with chosen deflate level and filters, for comparison with EncodePng.
@@ -284,10 +293,12 @@ int main(int argc, char** argv)
     const QSize display = DisplaySize(frame.size(), 16, 15);
     const int runs = 40;
 
-    std::printf("Scaling 720x576 -> %dx%d, CPU ms per image\n", display.width(), display.height());
-    std::printf("  Qt scaled(SmoothTransformation) %6.2f\n",
-                msPerRun(runs, [&] { (void)frame.scaled(display, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); }));
-    std::printf("  own bilinear along rows         %6.2f\n", msPerRun(runs, [&] { (void)bilinearRows(frame, display); }));
+    std::printf("Scaling 720x576 -> %dx%d: CPU ms (all threads) and wall ms per image\n", display.width(),
+                display.height());
+    const auto qtScale = [&] { (void)frame.scaled(display, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); };
+    const auto ownScale = [&] { (void)bilinearRows(frame, display); };
+    std::printf("  Qt scaled(SmoothTransformation) %6.2f  %6.2f\n", msPerRun(runs, qtScale), wallMsPerRun(runs, qtScale));
+    std::printf("  own bilinear along rows         %6.2f  %6.2f\n", msPerRun(runs, ownScale), wallMsPerRun(runs, ownScale));
 
     const QImage scaledGrain = ScaleToDisplay(frame, display);
     const QImage scaledClean = ScaleToDisplay(clean, display);
@@ -296,13 +307,12 @@ int main(int argc, char** argv)
         std::function<QByteArray(const QImage&)> encode;
     };
     const std::vector<Candidate> candidates = {
-        {"EncodePng (chosen)", [](const QImage& i) { return EncodePng(i); }},
+        {"EncodePng: spng 1, Up, Z_RLE", [](const QImage& i) { return EncodePng(i); }},
         {"spng 1, Sub", [](const QImage& i) { return spngEncode(i, 1, SPNG_FILTER_CHOICE_SUB); }},
         {"spng 1, Up", [](const QImage& i) { return spngEncode(i, 1, SPNG_FILTER_CHOICE_UP); }},
         {"spng 1, all filters", [](const QImage& i) { return spngEncode(i, 1, SPNG_FILTER_CHOICE_ALL); }},
         {"spng 1, no filter", [](const QImage& i) { return spngEncode(i, 1, SPNG_FILTER_CHOICE_NONE); }},
         {"spng 1, Sub, Z_RLE", [](const QImage& i) { return spngEncode(i, 1, SPNG_FILTER_CHOICE_SUB, Z_RLE); }},
-        {"spng 1, Up, Z_RLE", [](const QImage& i) { return spngEncode(i, 1, SPNG_FILTER_CHOICE_UP, Z_RLE); }},
         {"spng 1, Paeth, Z_RLE", [](const QImage& i) { return spngEncode(i, 1, SPNG_FILTER_CHOICE_PAETH, Z_RLE); }},
         {"spng 1, Sub, Huffman only", [](const QImage& i) { return spngEncode(i, 1, SPNG_FILTER_CHOICE_SUB, Z_HUFFMAN_ONLY); }},
         {"spng 3, Sub", [](const QImage& i) { return spngEncode(i, 3, SPNG_FILTER_CHOICE_SUB); }},

@@ -4,30 +4,29 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <jpeglib.h>
 #include <pthread.h>
 #include <sched.h>
-#include <jpeglib.h>
 #include <setjmp.h>
 #include <spng.h>
-#include <stdio.h>
+#include <stdio.h> // renameat2
 #include <unistd.h>
 #include <zlib.h>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <set>
-#include <string>
 
 namespace framelift {
 
@@ -65,8 +64,9 @@ bool SnapshotPrefixIsSafe(const QString& prefix)
 
 // ---- scaling ---------------------------------------------------------------
 
-// Qt's smooth scaling: interpolates when enlarging, averages when shrinking,
-// and measured faster than a plain bilinear of our own (bench/capture_bench).
+// Qt's smooth scaling interpolates when enlarging and averages when
+// shrinking; it measured as cheap as a plain bilinear of our own
+// (bench/capture_bench), so there is no need for one.
 QImage ScaleToDisplay(const QImage& frame, QSize displaySize)
 {
     QImage src = frame.format() == QImage::Format_RGB32 ? frame : frame.convertToFormat(QImage::Format_RGB32);
@@ -85,11 +85,13 @@ QByteArray EncodePng(const QImage& image)
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     if (!ctx)
         return {};
-    // Fast deflate with the Sub filter: measured as the best time for the
-    // size on video frames (bench/capture_bench).
+    // The Up filter with run-length deflate at level 1 measured fastest on
+    // video frames, grainy or clean, for files at most an eighth bigger than
+    // the best fast setting (bench/capture_bench).
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
     spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
-    spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
+    spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
     spng_ihdr ihdr = {};
     ihdr.width = quint32(src.width());
     ihdr.height = quint32(src.height());

@@ -27,9 +27,11 @@ struct SnapshotJob {
 
 class SnapshotWriter {
 public:
-    // Measured with bench/capture_bench: one worker keeps up with a
-    // continuous capture while libVLC decodes on the other core.
-    static constexpr int DefaultWorkers = 1;
+    // Measured with bench/capture_bench on two cores: JPEG keeps up with 100
+    // captures a second on one worker already; PNG (about 13 ms an image)
+    // gains a fifth to a quarter more images a second from a second worker,
+    // also with one core kept busy as libVLC's decoder would.
+    static constexpr int DefaultWorkers = 2;
 
     explicit SnapshotWriter(int maxPending = 8, int workers = DefaultWorkers);
     ~SnapshotWriter(); // finishes the pending jobs, then stops its threads
