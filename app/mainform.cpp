@@ -193,6 +193,8 @@ void MainForm::BuildWidgets()
 
     toolTips = new QLabel(client);
     toolTips->setObjectName(QStringLiteral("toolTips"));
+    for (QLabel* label : {mediaActionsTitle, timeElapsed, editTitle, toolTips})
+        label->setPalette(pal);
     toolTips->setGeometry(PixelRect(r.toolTips));
 
     movieTimer = new QTimer(this);
