@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -683,6 +684,27 @@ TEST(OptionsDialog, BrowsePutsTheChosenFolderIntoThePath)
 
     o.d.OKButton->click();
     EXPECT_EQ(o.s.SnapshotPath, chosen.path());
+}
+
+TEST(OptionsDialog, TheRealFolderDialogStaysUsableWhileTheOptionsAreDisabled)
+{
+    Options o;
+    TempFolder chosen;
+    o.d.PrepareOpening();
+    o.d.show();
+    bool usable = false;
+    o.ui.onExec = [&](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        if (!files)
+            return int(QDialog::Rejected);
+        usable = files->isEnabled() && !o.d.isEnabled();
+        files->selectFile(chosen.path());
+        return int(QDialog::Accepted);
+    };
+    o.d.snapshotsBrowse->click();
+    EXPECT_TRUE(usable);
+    EXPECT_EQ(o.d.snapshotPath->text(), QDir::cleanPath(chosen.path()));
+    EXPECT_TRUE(o.d.isEnabled());
 }
 
 TEST(OptionsDialog, ChangesFromThePromptShowAtTheNextOpening)
