@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <limits>
 #include <new>
@@ -133,7 +134,10 @@ bool ReadText(ItemReader& items, QString& field)
     const std::optional<QByteArray> item = items.Next();
     if (!item)
         return false;
-    field = QString::fromUtf8(*item);
+    // Only the mark at the very start of the file is skipped (by ItemReader);
+    // one at the start of an item is part of its text and must survive a save.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    field = utf8.decode(*item);
     return true;
 }
 
@@ -255,8 +259,11 @@ LoadOutcome LoadSettings(Settings& s)
     try {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
-            // One byte more than the limit tells a file that goes on from one that ends there.
-            QByteArray bytes = file.read(kMaxConfigBytes + 1);
+            // One byte more than the limit tells a file that goes on from one
+            // that ends there. read() allocates what it is asked for, so a
+            // small file is asked for its own size.
+            const qint64 size = file.size();
+            QByteArray bytes = file.read((size > 0 ? qMin(size, kMaxConfigBytes) : kMaxConfigBytes) + 1);
             const bool cut = bytes.size() > kMaxConfigBytes;
             if (cut)
                 bytes.truncate(kMaxConfigBytes);

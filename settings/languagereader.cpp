@@ -189,7 +189,8 @@ const PackEntries* LanguageReader::CurrentPack() const
     FileStamp read = now;
     if (::fstat(file.handle(), &st) == 0)
         read = StampOf(st);
-    QByteArray bytes = file.read(kMaxPackBytes + 1);
+    // Ask for what the file holds, not the limit: read() allocates what it is asked for.
+    QByteArray bytes = file.read(qMin(read.size, kMaxPackBytes) + 1);
     if (bytes.size() > kMaxPackBytes) {
         // Keep whole lines only, so the cut cannot split a character either.
         bytes.truncate(kMaxPackBytes);

@@ -134,6 +134,8 @@ TEST(ConfigRead, ItemRulesTable)
          true, {0, "/srv/img  ", "IMG_", 0, 5000, "English.ini"}},
         {"UTF-8 text", "0\r\n/home/jürgen/Bilder €\r\nBILD\r\n0\r\n5000\r\nDeutsch.ini\r\n", true,
          {0, QString::fromUtf8("/home/jürgen/Bilder €"), "BILD", 0, 5000, "Deutsch.ini"}},
+        {"byte order mark inside the file is text", "0\r\n\xEF\xBB\xBFpath" + kTail, true,
+         {0, QString(QChar(0xFEFF)) + "path", "IMG_", 0, 5000, "English.ini"}},
         {"binary junk without separators", junk + junk + junk, false, {}},
         {"binary junk in every line", junk + "\r\n" + junk + "\r\n" + junk + "\r\n" + junk + "\r\n"
                                           + junk + "\r\n" + junk + "\r\n",
@@ -327,7 +329,7 @@ TEST(ConfigSave, EveryStorableValueReadsBackEqual)
 {
     const QStringList texts = {"", "C:\\", "/home/u/My Pictures", "IMG_", "a,b", ",", " lead",
                                "  ", "trail ", "mid\"quote", "it's", "'single'", "Käse €",
-                               "line\r\nbreak", "x,y,z", "semi;colon", "tab\there"};
+                               "line\r\nbreak", "x,y,z", "semi;colon", "tab\there", QChar(0xFEFF) + QString("mark")};
     const QStringList languages = {"English.ini", "Deutsch.ini", "My Lang, v2.ini", " x.ini"};
     const int formats[] = {0, 1, 255};
     const std::int32_t intervals[] = {1000, 5000, 60000, 0, -5,
