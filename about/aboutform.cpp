@@ -125,6 +125,8 @@ AboutForm::AboutForm(const LanguageReader& reader, const QIcon& icon, QWidget* p
 
 void AboutForm::showIcon()
 {
+    if (!picIcon)
+        return; // an icon change that arrives while the box is being built
     picIcon->setPixmap(windowIcon().pixmap(picIcon->size()));
 }
 

@@ -18,13 +18,13 @@ class AboutForm : public QDialog {
 public:
     AboutForm(const LanguageReader& reader, const QIcon& icon, QWidget* parent = nullptr);
 
-    QLabel* picIcon;
-    QLabel* lblTitle;
-    QLabel* lblVersion;
-    QLabel* lblDescription;
-    QLabel* SCLabel1;   // the web address, opened as it stands
-    QLabel* SCLabel2;   // the support address, opened with "mailto:" in front
-    QPushButton* cmdOK;
+    QLabel* picIcon = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* lblDescription = nullptr;
+    QLabel* SCLabel1 = nullptr;   // the web address, opened as it stands
+    QLabel* SCLabel2 = nullptr;   // the support address, opened with "mailto:" in front
+    QPushButton* cmdOK = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
