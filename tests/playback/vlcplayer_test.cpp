@@ -272,6 +272,20 @@ TEST_F(VlcPlayerTest, DamagedDiscFailsIntoIdle)
     EXPECT_FALSE(player.MediaFailed());
 }
 
+TEST_F(VlcPlayerTest, ImageCutShortWhilePlayingFailsIntoIdle)
+{
+    // Stands in for a disc pulled out: the rest of the title cannot be read.
+    TempFolder temp;
+    ASSERT_TRUE(QFile::copy(Fixture("movie.iso"), temp.file("movie.iso")));
+    Play(temp.file("movie.iso"));
+    QFile iso(temp.file("movie.iso"));
+    ASSERT_TRUE(iso.resize(iso.size() * 2 / 3));
+    player.SetPlayPosition(0.5f); // near the cut
+    ASSERT_TRUE(WaitFor([&] { return player.MediaFailed(); }, 30000));
+    EXPECT_LT(player.PlayPosition(), 0.0f);
+    EXPECT_FALSE(player.IsPlaying());
+}
+
 class VlcPlayerSilentTest : public VlcPlayerTest {
 protected:
     VlcPlayerSilentTest() : VlcPlayerTest({QStringLiteral("--no-audio")}) {}
