@@ -8,7 +8,7 @@ struct KeyText {
     const char* text;
 };
 
-// The original vocabulary in table order. Texts are kept byte for byte as the
+// The 61 keys every pack carries, in table order. Texts are kept byte for byte as the
 // packs expect them, oddities included: "78" has no blank between the closing
 // double quote and "input", "92" has two blanks before "use".
 constexpr KeyText kOriginal[] = {
@@ -79,8 +79,8 @@ constexpr KeyText kOriginal[] = {
     {"92", "Do not show this again and  use this value as the default."},
 };
 
-// Texts of this build's own: opening an image or folder instead of a drive,
-// and the two settings-file failures the original never reported.
+// Texts of this Linux build's own: opening an image or folder instead of a
+// drive, and the two messages for a Config.cfg that cannot be written.
 constexpr KeyText kExtra[] = {
     {"035", "Disc &Image or Folder..."},
     {"036", "The settings could not be saved."},

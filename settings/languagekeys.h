@@ -6,11 +6,11 @@
 
 namespace framelift {
 
-// The 61 keys of the original vocabulary, in table order.
+// The 61 keys every pack carries, in table order.
 QStringList OriginalKeys();
 
-// Keys this build adds for its own texts ("035" to "038"); packs written for
-// the original vocabulary lack them, so their English text shows instead.
+// Keys this Linux build adds for its own texts ("035" to "038"); packs made
+// with only the 61 lack them, so their English text shows instead.
 QStringList ExtraKeys();
 
 // OriginalKeys() followed by ExtraKeys(): the order of Lang/English.ini.
