@@ -186,10 +186,11 @@ void VlcPlayer::showLatestFrame()
     if (frame->size() != sarFrameSize_ || sarClock_.hasExpired(1000))
         updateSampleAspect();
     const QSize display = DisplaySize(frame->size(), sarNum_, sarDen_);
-    if (stage_)
-        stage_->setFrame(frame, display);
-    if (fullScreen_ && fullScreen_->isVisible())
+    // The window's stage is hidden behind the full-screen view: one paint is enough.
+    if (isFullScreen())
         fullScreen_->setFrame(frame, display);
+    else if (stage_)
+        stage_->setFrame(frame, display);
 }
 
 // The sample aspect comes from the stream's track description, which libVLC
@@ -314,8 +315,10 @@ void VlcPlayer::SwitchFullScreen()
     if (isFullScreen()) {
         fullScreen_->hide();
         fullScreen_->setFrame(nullptr, {});
-        if (stage_)
+        if (stage_) {
+            stage_->setFrame(frames_.current(), displaySize());
             stage_->setFocus();
+        }
         return;
     }
     if (!fullScreen_) {

@@ -126,9 +126,14 @@ TEST_F(VlcPlayerTest, PauseHoldsAndPlayResumes)
     EXPECT_NEAR(player.PlayPosition(), held, 0.005f);
     EXPECT_EQ(FrameOnScreen(player), frame);
 
+    // Seeking works while paused, and the player stays paused.
+    player.SetPlayPosition(0.5f);
+    ASSERT_TRUE(WaitFor([&] { return player.PlayPosition() >= 0.4f; }, 5000));
+    EXPECT_FALSE(player.IsPlaying());
+
     player.StartPlayback();
-    ASSERT_TRUE(WaitFor([&] { return player.IsPlaying() && FrameOnScreen(player) > frame + 10; }));
-    EXPECT_GT(player.PlayPosition(), held);
+    ASSERT_TRUE(WaitFor([&] { return player.IsPlaying() && FrameOnScreen(player) > 250; }));
+    EXPECT_GT(player.PlayPosition(), 0.4f);
 }
 
 TEST_F(VlcPlayerTest, SeeksToAPositionAndSkipsSeconds)
