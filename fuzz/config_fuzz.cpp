@@ -3,12 +3,18 @@
 // quoting holds a double quote (the writer drops those quotes by design).
 #include "settings/configfile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 using namespace framelift;
 
 namespace {
+
+bool IsBlank(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
+}
 
 bool SameText(const QString& before, const QString& after, bool isLanguageFile = false)
 {
@@ -17,7 +23,7 @@ bool SameText(const QString& before, const QString& after, bool isLanguageFile =
     QString unquoted = before;
     unquoted.remove(u'"');
     // A name that was only quotes comes back blank, and a blank name reads as the default.
-    if (isLanguageFile && unquoted.trimmed().isEmpty())
+    if (isLanguageFile && IsBlank(unquoted))
         unquoted = QStringLiteral("English.ini");
     return after == before || after == unquoted;
 }
@@ -30,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Settings read;
     if (!ReadConfigBytes(bytes, read))
         return 0;
-    if (read.LanguageFile.trimmed().isEmpty())
+    if (IsBlank(read.LanguageFile))
         std::abort(); // the blank-name fallback must have applied
     Settings back;
     if (!ReadConfigBytes(SavedConfigBytes(read), back))

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <optional>
@@ -141,6 +142,12 @@ bool ReadText(ItemReader& items, QString& field)
     return true;
 }
 
+// Empty or spaces only: the line that gives LanguageFile its default.
+bool IsBlank(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
+}
+
 bool ReadConfig(const QByteArray& bytes, bool endIsCut, Settings& out)
 {
     ItemReader items(bytes, endIsCut);
@@ -149,7 +156,7 @@ bool ReadConfig(const QByteArray& bytes, bool endIsCut, Settings& out)
         || !ReadText(items, read.SnapshotPrefix) || !ReadNumber(items, read.SkipTimedPrompt)
         || !ReadNumber(items, read.TimedInterval) || !ReadText(items, read.LanguageFile))
         return false;
-    if (read.LanguageFile.trimmed().isEmpty())
+    if (IsBlank(read.LanguageFile))
         read.LanguageFile = kDefaultLanguageFile;
     out = read;
     return true;

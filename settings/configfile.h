@@ -24,7 +24,7 @@ QString DefaultSnapshotPath();
 // end without its trailing spaces; when that is not a whole decimal integer
 // (optional sign) it reads as 0, when it is one outside the field's range the
 // read fails. The file ending before the sixth item fails; anything after it
-// is ignored. A blank LanguageFile becomes "English.ini".
+// is ignored. A LanguageFile of spaces only (or none) becomes "English.ini".
 // Returns false on failure, leaving out unchanged.
 bool ReadConfigBytes(const QByteArray& bytes, Settings& out);
 

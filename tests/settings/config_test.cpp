@@ -116,6 +116,8 @@ TEST(ConfigRead, ItemRulesTable)
          false, {}},
         {"ten lines", recovery + "a\r\nb\r\nc\r\n1000\r\n", true, defaults},
         {"sixth line spaces", "0\r\nC:\\\r\nIMG_\r\n0\r\n5000\r\n     \r\n", true, defaults},
+        {"sixth line a tab is not blank", "0\r\nC:\\\r\nIMG_\r\n0\r\n5000\r\n\t\r\n", true,
+         {0, "C:\\", "IMG_", 0, 5000, "\t"}},
         {"sixth line empty", "0\r\nC:\\\r\nIMG_\r\n0\r\n5000\r\n\r\n", true, defaults},
         {"sixth item spaces at end of file", "0\r\nC:\\\r\nIMG_\r\n0\r\n5000\r\n  ", true, defaults},
         {"quoted item with comma", "0\r\n\"C:\\a, b\"" + kTail, true,
