@@ -263,10 +263,6 @@ quint64 numberOf(const std::string& name, const std::string& prefix, const std::
     return n;
 }
 
-} // namespace
-
-namespace {
-
 // The numbers already taken in one folder for one prefix and extension, and
 // where the search for a free one resumes: the folder is read once, not for
 // every image.
@@ -309,7 +305,7 @@ bool renameNoReplace(const std::string& from, const std::string& to)
 // Gives the temporary file the first free number. A name taken behind our
 // back (another program writing there) shows as EEXIST: read the folder
 // again and go on with the next number. The temporary file is gone in the end.
-bool MoveIntoPlace(const std::string& temp, const std::string& folder, const std::string& prefix,
+bool moveIntoPlace(const std::string& temp, const std::string& folder, const std::string& prefix,
                    const std::string& extension, Numbering& n)
 {
     bool ok = n.scanned || scan(n, folder, prefix, extension);
@@ -453,7 +449,7 @@ void SnapshotWriter::State::commitReady()
 void SnapshotWriter::State::commit(Prepared& p)
 {
     const std::string key = p.folder + '\0' + p.prefix + '\0' + p.extension;
-    if (p.ok && MoveIntoPlace(p.tempPath, p.folder, p.prefix, p.extension, numbering[key])) {
+    if (p.ok && moveIntoPlace(p.tempPath, p.folder, p.prefix, p.extension, numbering[key])) {
         ++written;
         return;
     }
