@@ -323,3 +323,27 @@ TEST(EndToEnd, TimedCaptureEverySecond)
     ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
     EXPECT_EQ(p.images().size(), 4);
 }
+
+TEST(EndToEnd, ReloadAfterOptionsSendsTheNextImageToTheNewFolder)
+{
+    Program p;
+    ASSERT_TRUE(p.openDrive());
+    const QString newPath = p.folder.file("newshots");
+    QDir().mkpath(newPath);
+    p.recorder.answers << MsgResult::Yes;
+    p.recorder.onExec = [&](QDialog& d) {
+        d.findChild<QLineEdit*>("snapshotPath")->setText(newPath);
+        d.findChild<QPushButton*>("OKButton")->click();
+        return d.result();
+    };
+    p.form->OptionsCommand();
+    ASSERT_EQ(p.recorder.messages.size(), 1);
+    EXPECT_EQ(p.recorder.messages[0].text,
+              "Some changes need the video to be reloaded. Do you want to reload the video?");
+    // Reopened and showing pictures again.
+    ASSERT_TRUE(waitUntil([&] { return p.player->IsPlaying() && p.player->ElapsedSeconds() >= 1; }));
+    p.click(p.form->snapshotButton);
+    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+    EXPECT_TRUE(QFileInfo::exists(newPath + "/MOVIE Images/IMG_00001.png"));
+    EXPECT_TRUE(p.images().isEmpty()) << "nothing went to the old folder";
+}
