@@ -330,6 +330,31 @@ TEST_F(VlcPlayerTest, SnapshotVariablesWriteOneImageIntoTheOptionFolder)
     const QImage saved(folder + "/shot00001.jpg");
     EXPECT_EQ(saved.size(), QSize(1024, 576));
     EXPECT_GE(DecodeFrameNumber(saved), 0);
+
+    // While paused every shot is of the same frame, each under the next number.
+    player.PausePlayback();
+    Pump(300);
+    const int paused = FrameOnScreen(player);
+    player.SetPlayerVariable("key-pressed", 83);
+    player.SetPlayerVariable("key-pressed", 83);
+    ASSERT_TRUE(player.snapshotWriter().waitForDone(10000));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"shot00001.jpg", "shot00002.jpg", "shot00003.jpg"}));
+    EXPECT_EQ(DecodeFrameNumber(QImage(folder + "/shot00002.jpg")), paused);
+    EXPECT_EQ(DecodeFrameNumber(QImage(folder + "/shot00003.jpg")), paused);
+}
+
+TEST_F(VlcPlayerTest, DecodingGoesOnWhileTheWindowIsBlocked)
+{
+    // The program blocks its window for 500 ms after each command; libVLC's
+    // threads must not wait for it.
+    Play(Fixture("movie.iso"));
+    ASSERT_TRUE(WaitFor([&] { return player.ElapsedSeconds() >= 1; })); // past the opening
+    const quint64 before = player.framesDisplayed();
+    QThread::msleep(1000);
+    EXPECT_GE(player.framesDisplayed() - before, 15u);
+    const int frame = FrameOnScreen(player); // the newest frame, not the one last painted
+    ASSERT_TRUE(WaitFor([&] { return FrameOnScreen(player) > frame; }, 2000));
+    EXPECT_TRUE(player.IsPlaying());
 }
 
 TEST_F(VlcPlayerTest, MenuKeysOnATitleWithoutMenusChangeNothing)
