@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -347,4 +348,92 @@ TEST(MainForm, OptionsCommandRebuildsAndReloads)
     w.form->OptionsCommand();
     EXPECT_FALSE(w.player->calls.contains("AddMediaItem(dvd:///dev/sr0,2,0)"));
     EXPECT_TRUE(w.form->optionsDialog);
+}
+
+TEST(MainForm, SkinIsAppliedAndABrokenOneLeavesThePlainLook)
+{
+    {
+        Window w(true, false);
+        w.folder.write("Skin.skf", "QLabel#toolTips { color: #ffc766; }\n");
+        w.form->Load();
+        EXPECT_TRUE(w.form->styleSheet().contains("toolTips"));
+    }
+    {
+        Window w(true, false);
+        w.folder.write("Skin.skf", "QLabel { color: ;;; {{{ \n");
+        w.form->Load();
+        EXPECT_EQ(w.form->styleSheet(), "");
+        EXPECT_EQ(w.form->mediaActionsTitle->text(), "Media Actions") << "nothing else changes";
+    }
+    {
+        Window w(true, false);
+        w.folder.write("Skin.skf", QByteArray("\xff\xfe\x00\x01garbage", 11));
+        EXPECT_EQ(w.form->Load(), LoadOutcome::Recovered);
+        EXPECT_EQ(w.form->styleSheet(), "");
+    }
+}
+
+TEST(MainForm, UnwritableProgramFolderStartsWithTheDefaults)
+{
+    RecordingUi recorder;
+    TempFolder folder;
+    folder.write("file", "x");
+    Settings settings;
+    settings.ProgramFolder = folder.file("file/inside"); // below a regular file: nothing can be written
+    MainForm form(settings, std::make_unique<FakePlayer>());
+    EXPECT_EQ(form.Load(), LoadOutcome::RecoveryFailed);
+    EXPECT_EQ(settings.SnapshotPrefix, "IMG_");
+    EXPECT_EQ(settings.TimedInterval, 5000);
+    EXPECT_EQ(settings.LanguageFile, "English.ini");
+    EXPECT_EQ(form.mediaActionsTitle->text(), "Media Actions");
+}
+
+TEST(MainForm, DriveMenuFollowsTheDrivesAndRefusesEmptyOnes)
+{
+    Window w;
+    // No drive at all: one item that does nothing.
+    w.form->driveSource = DriveSource{w.folder.file("sys"), w.folder.file("dev")};
+    QDir().mkpath(w.folder.file("sys"));
+    QDir().mkpath(w.folder.file("dev"));
+    w.form->FileMenuOpening();
+    ASSERT_EQ(w.form->dvdsList.size(), 1);
+    EXPECT_EQ(w.form->dvdsList[0]->text(), "<No DVD drives were found>");
+    w.form->DvdsListClick(0);
+    EXPECT_TRUE(w.player->calls.isEmpty());
+
+    // Two drives, both empty: "<Please insert a DVD> (...)" items that do nothing, not even Stop.
+    w.folder.write("sys/sr0/device/type", "5\n");
+    w.folder.write("sys/sr1/device/type", "5\n");
+    w.folder.write("sys/sda/device/type", "0\n");
+    w.form->FileMenuOpening();
+    ASSERT_EQ(w.form->dvdsList.size(), 2);
+    EXPECT_EQ(w.form->dvdsList[0]->data().toString(), "<Please insert a DVD> (" + w.folder.file("dev/sr0") + ")");
+    EXPECT_EQ(w.form->dvdsList[1]->data().toString(), "<Please insert a DVD> (" + w.folder.file("dev/sr1") + ")");
+    EXPECT_EQ(w.form->openMenu->actions().indexOf(w.form->dvdsList[1]), 1) << "drives come before the image item";
+    w.player->load(0.5f, true);
+    w.form->DvdsListClick(1);
+    EXPECT_TRUE(w.player->calls.isEmpty());
+
+    // One drive gone: the surplus item goes too.
+    QDir(w.folder.file("sys/sr1")).removeRecursively();
+    w.form->FileMenuOpening();
+    EXPECT_EQ(w.form->dvdsList.size(), 1);
+    EXPECT_EQ(w.form->openMenu->actions().size(), 3) << "one drive, the separator and the image item";
+}
+
+TEST(MainForm, ADroppedImageOpensLikeAChosenOne)
+{
+    Window w;
+    QDir().mkpath(w.folder.file("Holiday/VIDEO_TS"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(w.folder.file("Holiday"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.form.get(), &drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.settings.CurrentDrive, w.folder.file("Holiday"));
+    EXPECT_EQ(w.settings.CurrentDiscLabel, "Holiday");
+    EXPECT_EQ(w.player->lastAddress, "dvd://" + w.folder.file("Holiday"));
 }
