@@ -1,6 +1,7 @@
 #include "about/aboutform.h"
 
 #include "system/ui.h"
+#include "system/twips.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -23,22 +24,6 @@ constexpr int kRevision = 0;
 const QString kWebAddress = QStringLiteral("https://framelift.example");
 const QString kSupportAddress = QStringLiteral("support@framelift.example");
 
-// The layout is drawn in twips, 15 to a pixel, for a font whose letters are
-// 5.5 pixels wide on average. A wider font scales the whole layout so every
-// text keeps the room it was drawn with.
-double layoutScale(const QFont& font)
-{
-    const QFontMetricsF fm(font);
-    const double letter =
-        fm.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 52.0;
-    return std::max(1.0, letter / 5.5);
-}
-
-QRect twips(double scale, int left, int top, int width, int height)
-{
-    const auto px = [scale](int t) { return qRound(t * scale / 15.0); };
-    return QRect(px(left), px(top), px(width), px(height));
-}
 
 QLabel* linkLabel(const QString& text, QWidget* parent)
 {
@@ -72,40 +57,40 @@ AboutForm::AboutForm(const LanguageReader& reader, const QIcon& icon, QWidget* p
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
-    const double k = layoutScale(font());
-    setFixedSize(twips(k, 0, 0, 5730, 3555).size());
+    const double k = TwipsLayoutScale(font());
+    setFixedSize(TwipsRect(k, 0, 0, 5730, 3555).size());
 
     picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
-    picIcon->setGeometry(twips(k, 240, 240, 540, 540));
+    picIcon->setGeometry(TwipsRect(k, 240, 240, 540, 540));
 
     lblTitle = new QLabel(this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setGeometry(twips(k, 1080, 240, 4095, 255));
+    lblTitle->setGeometry(TwipsRect(k, 1080, 240, 4095, 255));
 
     lblVersion = new QLabel(this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    lblVersion->setGeometry(twips(k, 1080, 720, 3975, 255));
+    lblVersion->setGeometry(TwipsRect(k, 1080, 720, 3975, 255));
 
     lblDescription = new QLabel(this);
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
-    lblDescription->setGeometry(twips(k, 1080, 1200, 3975, 1215));
+    lblDescription->setGeometry(TwipsRect(k, 1080, 1200, 3975, 1215));
     lblDescription->setWordWrap(true);
     lblDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     SCLabel1 = linkLabel(kWebAddress, this);
     SCLabel1->setObjectName(QStringLiteral("SCLabel1"));
-    SCLabel1->setGeometry(twips(k, 1080, 2520, 2295, 255));
+    SCLabel1->setGeometry(TwipsRect(k, 1080, 2520, 2295, 255));
     SCLabel1->installEventFilter(this);
 
     SCLabel2 = linkLabel(kSupportAddress, this);
     SCLabel2->setObjectName(QStringLiteral("SCLabel2"));
-    SCLabel2->setGeometry(twips(k, 1080, 2760, 2175, 255));
+    SCLabel2->setGeometry(TwipsRect(k, 1080, 2760, 2175, 255));
     SCLabel2->installEventFilter(this);
 
     cmdOK = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(twips(k, 4245, 3120, 1260, 345));
+    cmdOK->setGeometry(TwipsRect(k, 4245, 3120, 1260, 345));
     cmdOK->setDefault(true);
     // Enter and Esc both close the box; the focus starts on the button so
     // opening the box never follows a link by itself.

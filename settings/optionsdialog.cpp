@@ -4,6 +4,7 @@
 #include "settings/intervaltest.h"
 #include "system/folderbrowse.h"
 #include "system/ui.h"
+#include "system/twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,22 +23,6 @@ namespace {
 
 const QString kIni = QStringLiteral(".ini");
 
-// The layout is drawn in twips, 15 to a pixel, for a font whose letters are
-// 5.5 pixels wide on average. A wider font scales the whole layout so every
-// text keeps the room it was drawn with.
-double layoutScale(const QFont& font)
-{
-    const QFontMetricsF fm(font);
-    const double letter =
-        fm.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 52.0;
-    return std::max(1.0, letter / 5.5);
-}
-
-QRect twips(double scale, int left, int top, int width, int height)
-{
-    const auto px = [scale](int t) { return qRound(t * scale / 15.0); };
-    return QRect(px(left), px(top), px(width), px(height));
-}
 
 } // namespace
 
@@ -61,7 +46,7 @@ QWidget* OptionsDialog::addChild(QWidget* w, const char* name, int left, int top
                                  int height)
 {
     w->setObjectName(QLatin1String(name));
-    w->setGeometry(twips(scale_, left, top, width, height));
+    w->setGeometry(TwipsRect(scale_, left, top, width, height));
     return w;
 }
 
@@ -73,11 +58,11 @@ OptionsDialog::OptionsDialog(Settings& settings, const LanguageReader& reader,
     , settings_(settings)
     , reader_(reader)
     , discShowing_(std::move(discShowing))
-    , scale_(layoutScale(font()))
+    , scale_(TwipsLayoutScale(font()))
 {
     // Design texts are the English defaults; ApplyCaptions replaces them.
     setWindowTitle(QStringLiteral("Options"));
-    setFixedSize(twips(scale_, 0, 0, 6030, 4200).size());
+    setFixedSize(TwipsRect(scale_, 0, 0, 6030, 4200).size());
 
     languageFrame = new QGroupBox(QStringLiteral("Language"), this);
     addChild(languageFrame, "languageFrame", 120, 120, 5775, 855);

@@ -2,6 +2,7 @@
 
 #include "settings/intervaltest.h"
 #include "system/ui.h"
+#include "system/twips.h"
 
 #include <QCheckBox>
 #include <QFontMetricsF>
@@ -13,27 +14,6 @@
 
 namespace framelift {
 
-namespace {
-
-// The layout is drawn in twips, 15 to a pixel, for a font whose letters are
-// 5.5 pixels wide on average. A wider font scales the whole layout so every
-// text keeps the room it was drawn with.
-double layoutScale(const QFont& font)
-{
-    const QFontMetricsF fm(font);
-    const double letter =
-        fm.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 52.0;
-    return std::max(1.0, letter / 5.5);
-}
-
-QRect twips(double scale, int left, int top, int width, int height)
-{
-    const auto px = [scale](int t) { return qRound(t * scale / 15.0); };
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
-} // namespace
-
 TimedSnapshotsDialog::TimedSnapshotsDialog(Settings& settings, const LanguageReader& reader,
                                            QWidget* parent)
     : QDialog(parent,
@@ -44,37 +24,37 @@ TimedSnapshotsDialog::TimedSnapshotsDialog(Settings& settings, const LanguageRea
 {
     // Design texts are the English defaults; ApplyCaptions replaces them.
     setWindowTitle(QStringLiteral("Timed Snapshots"));
-    const double k = layoutScale(font());
-    setFixedSize(twips(k, 0, 0, 6030, 1470).size());
+    const double k = TwipsLayoutScale(font());
+    setFixedSize(TwipsRect(k, 0, 0, 6030, 1470).size());
 
     requestLabel = new QLabel(QStringLiteral("Capture a snapshot every"), this);
     requestLabel->setObjectName(QStringLiteral("requestLabel"));
-    requestLabel->setGeometry(twips(k, 120, 240, 1815, 195));
+    requestLabel->setGeometry(TwipsRect(k, 120, 240, 1815, 195));
 
     milliseconds = new QLineEdit(this);
     milliseconds->setObjectName(QStringLiteral("milliseconds"));
-    milliseconds->setGeometry(twips(k, 2040, 195, 975, 285));
+    milliseconds->setGeometry(TwipsRect(k, 2040, 195, 975, 285));
 
     millisecondsLabel = new QLabel(QStringLiteral("milliseconds."), this);
     millisecondsLabel->setObjectName(QStringLiteral("millisecondsLabel"));
-    millisecondsLabel->setGeometry(twips(k, 3120, 240, 885, 195));
+    millisecondsLabel->setGeometry(TwipsRect(k, 3120, 240, 885, 195));
 
     Check1 = new QCheckBox(
         QStringLiteral("Do not show this again and  use this value as the default."), this);
     Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->setGeometry(twips(k, 120, 1080, 5775, 255));
+    Check1->setGeometry(TwipsRect(k, 120, 1080, 5775, 255));
 
     OKButton = new QPushButton(
         settings_.OkCaption.isEmpty() ? QStringLiteral("&OK") : settings_.OkCaption, this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(twips(k, 4680, 120, 1215, 375));
+    OKButton->setGeometry(TwipsRect(k, 4680, 120, 1215, 375));
     OKButton->setDefault(true);
 
     CancelButton = new QPushButton(
         settings_.CancelCaption.isEmpty() ? QStringLiteral("&Cancel") : settings_.CancelCaption,
         this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(twips(k, 4680, 600, 1215, 375));
+    CancelButton->setGeometry(TwipsRect(k, 4680, 600, 1215, 375));
     CancelButton->setAutoDefault(false);
 
     setTabOrder(milliseconds, OKButton);

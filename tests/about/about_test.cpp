@@ -1,6 +1,7 @@
 // The About box and Help > How To Use? with real widgets, real packs and
 // real help files in a temporary program folder; what the desktop is asked
 // to open is recorded by the Ui seam.
+#include "fontfit.h"
 #include "about/aboutform.h"
 #include "about/help.h"
 #include "settings/languagereader.h"
@@ -23,6 +24,8 @@
 using namespace framelift;
 using framelift::test::RecordingUi;
 using framelift::test::TempFolder;
+using framelift::test::AppFont;
+using framelift::test::expectTextsFit;
 
 namespace {
 
@@ -47,32 +50,6 @@ struct Program {
         folder.write(QStringLiteral("Lang/") + name, "[Framelift Language Pack]\r\n" + lines);
     }
 };
-
-// Sets the application font for one test: the design font keeps the layout at
-// exactly 15 twips per pixel, a large one shows how the layout grows with it.
-struct AppFont {
-    QFont old = QApplication::font();
-    explicit AppFont(int pixels)
-    {
-        QFont f = old;
-        f.setPixelSize(pixels);
-        QApplication::setFont(f);
-    }
-    ~AppFont() { QApplication::setFont(old); }
-};
-
-// Every one-line label and check box shows its whole text.
-void expectTextsFit(const QWidget& window)
-{
-    for (const QLabel* l : window.findChildren<QLabel*>()) {
-        if (l->wordWrap())
-            EXPECT_LE(l->heightForWidth(l->width()), l->height()) << l->objectName().toStdString();
-        else
-            EXPECT_LE(l->sizeHint().width(), l->width()) << l->objectName().toStdString();
-    }
-    for (const QCheckBox* c : window.findChildren<QCheckBox*>())
-        EXPECT_LE(c->sizeHint().width(), c->width()) << c->objectName().toStdString();
-}
 
 QIcon solidIcon(Qt::GlobalColor color)
 {

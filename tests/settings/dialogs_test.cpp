@@ -1,6 +1,7 @@
 // The timed-snapshot prompt and the Options dialog as the user meets them:
 // real widgets on the offscreen platform, real packs and Config.cfg in a
 // temporary program folder, message boxes through the recording seam.
+#include "fontfit.h"
 #include "settings/configfile.h"
 #include "settings/languagereader.h"
 #include "settings/optionsdialog.h"
@@ -28,6 +29,8 @@
 using namespace framelift;
 using framelift::test::RecordingUi;
 using framelift::test::TempFolder;
+using framelift::test::AppFont;
+using framelift::test::expectTextsFit;
 
 namespace {
 
@@ -64,32 +67,6 @@ struct Program {
             folder.write(QStringLiteral("Lang/") + n, pack("01=x\r\n"));
     }
 };
-
-// Sets the application font for one test: the design font keeps the layout at
-// exactly 15 twips per pixel, a large one shows how the layout grows with it.
-struct AppFont {
-    QFont old = QApplication::font();
-    explicit AppFont(int pixels)
-    {
-        QFont f = old;
-        f.setPixelSize(pixels);
-        QApplication::setFont(f);
-    }
-    ~AppFont() { QApplication::setFont(old); }
-};
-
-// Every one-line label and check box shows its whole text.
-void expectTextsFit(const QWidget& window)
-{
-    for (const QLabel* l : window.findChildren<QLabel*>()) {
-        if (l->wordWrap())
-            EXPECT_LE(l->heightForWidth(l->width()), l->height()) << l->objectName().toStdString();
-        else
-            EXPECT_LE(l->sizeHint().width(), l->width()) << l->objectName().toStdString();
-    }
-    for (const QCheckBox* c : window.findChildren<QCheckBox*>())
-        EXPECT_LE(c->sizeHint().width(), c->width()) << c->objectName().toStdString();
-}
 
 QStringList items(const QComboBox* box)
 {
