@@ -253,10 +253,13 @@ void VlcPlayer::stopNow()
     ended_ = false;
     endTimer_.stop();
     frames_.clearCurrent();
-    if (stage_)
-        stage_->setFrame(nullptr, {});
+    // Nothing left to show full screen: the window, with its controls, comes back.
+    if (isFullScreen())
+        fullScreen_->hide();
     if (fullScreen_)
         fullScreen_->setFrame(nullptr, {});
+    if (stage_)
+        stage_->setFrame(nullptr, {});
 }
 
 void VlcPlayer::applyAudio()

@@ -391,6 +391,10 @@ TEST_F(VlcPlayerTest, FullScreenViewLeavesOnEscapeAndDoubleClick)
     player.SwitchFullScreen();
     player.SwitchFullScreen(); // the call toggles
     EXPECT_FALSE(player.isFullScreen());
+
+    player.SwitchFullScreen();
+    player.StopPlayback(); // nothing left to show: the window comes back
+    EXPECT_FALSE(player.isFullScreen());
 }
 
 TEST(StageWidgetTest, MenuKeysAndClicksNavigate)
