@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -184,6 +185,17 @@ TEST_F(VlcPlayerTest, DisplaySizeFollowsTheDiscAspect)
         player.StopPlayback();
         player.ClearItems();
     }
+}
+
+TEST_F(VlcPlayerTest, ImageNamesWithSpacesHashesAndPercentsPlay)
+{
+    // libVLC would read "#" as a title and chapter and "%" as an escape.
+    TempFolder temp;
+    const QString name = temp.file("My Discs #1 100%/movie #2 %41.iso");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(name).path()));
+    ASSERT_TRUE(QFile::copy(Fixture("movie.iso"), name));
+    Play(name);
+    EXPECT_NEAR(player.TotalSeconds(), 20, 1);
 }
 
 TEST_F(VlcPlayerTest, StagePaintsTheFrameAtItsAspectWithBlackAround)
