@@ -117,10 +117,7 @@ void Transport::StopAction()
     c_.timeElapsed->setText(QString());
     if (player_.PlayPosition() < 0)
         return;
-    if (continuousOn_)
-        ContinuousToggle();
-    if (timedOn_)
-        TimedToggle();
+    SwitchCaptureOff();
     player_.StopPlayback();
     player_.ClearItems();
     ui().wait(kPlayerWaitMs);
@@ -206,12 +203,8 @@ void Transport::MovieTick()
             if (!c_.fullScreenButton->isEnabled())
                 SetMediaControlsEnabled(true);
         }
-        if (player_.PlayPosition() >= 1) {
-            if (continuousOn_)
-                ContinuousToggle();
-            if (timedOn_)
-                TimedToggle();
-        }
+        if (player_.PlayPosition() >= 1)
+            SwitchCaptureOff();
     });
 }
 
@@ -303,6 +296,16 @@ void Transport::Capture()
         player_.SetPlayerVariable(kSnapshotKey, kSnapshotKeyCode);
         player_.SetPlayerVariable(kPressedKey, kSnapshotKeyCode);
     });
+}
+
+// Stop and the end of the title switch both modes off through their toggles,
+// so the free-space check applies there too.
+void Transport::SwitchCaptureOff()
+{
+    if (continuousOn_)
+        ContinuousToggle();
+    if (timedOn_)
+        TimedToggle();
 }
 
 void Transport::ContinuousToggle()

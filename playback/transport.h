@@ -106,6 +106,7 @@ private:
     void PlayAction();
     void StopAction();
     void SetTimerEnabled(bool enabled);
+    void SwitchCaptureOff();
     bool FreeSpaceCheck();
     void FailurePath();
     template <typename F> void Guard(F&& action);

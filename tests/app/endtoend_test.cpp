@@ -4,6 +4,7 @@
 #include "framecode.h"
 #include "recordingui.h"
 #include "tempfolder.h"
+#include "waitfor.h"
 
 #include "app/mainform.h"
 #include "playback/vlcplayer.h"
@@ -35,24 +36,6 @@ using namespace framelift::test;
 namespace {
 
 const QString kFixtures = QStringLiteral(FRAMELIFT_FIXTURE_DIR);
-
-bool waitUntil(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void pump(int ms)
-{
-    waitUntil([] { return false; }, ms);
-}
 
 struct Program {
     TempFolder folder;
@@ -88,7 +71,7 @@ struct Program {
     {
         form->FileMenuOpening();
         form->DvdsListClick(0);
-        return waitUntil([&] { return form->fullScreenButton->isEnabled() && player->ElapsedSeconds() >= 1; });
+        return WaitFor([&] { return form->fullScreenButton->isEnabled() && player->ElapsedSeconds() >= 1; });
     }
 
     QStringList images(const QString& label = QStringLiteral("MOVIE")) const
@@ -152,7 +135,7 @@ TEST(EndToEnd, TheDriveMenuListsTheDiscAndPlaysIt)
     EXPECT_EQ(p.settings.CurrentDrive, p.device);
     EXPECT_EQ(p.settings.CurrentDiscLabel, "MOVIE");
     const QRegularExpression times(QStringLiteral("^00:00:0[2-9] / 00:00:(19|20|21)$"));
-    ASSERT_TRUE(waitUntil([&] { return times.match(p.form->timeElapsed->text()).hasMatch(); }))
+    ASSERT_TRUE(WaitFor([&] { return times.match(p.form->timeElapsed->text()).hasMatch(); }))
         << p.form->timeElapsed->text().toStdString();
     EXPECT_TRUE(p.form->playButton->isEnabled());
     EXPECT_TRUE(p.form->editMenu->isEnabled());
@@ -166,17 +149,17 @@ TEST(EndToEnd, TransportActsOnTheRealPlayer)
     ASSERT_TRUE(p.openDrive());
 
     p.click(p.form->pauseButton);
-    ASSERT_TRUE(waitUntil([&] { return !p.player->IsPlaying(); }));
+    ASSERT_TRUE(WaitFor([&] { return !p.player->IsPlaying(); }));
     const int pausedAt = p.player->ElapsedSeconds();
-    pump(1200);
+    Pump(1200);
     EXPECT_EQ(p.player->ElapsedSeconds(), pausedAt) << "paused";
 
     // A click in the middle of the bar seeks there, also while paused.
     p.clickBar(0.5);
-    ASSERT_TRUE(waitUntil([&] { return std::abs(p.player->PlayPosition() - 0.5f) < 0.06f; }));
+    ASSERT_TRUE(WaitFor([&] { return std::abs(p.player->PlayPosition() - 0.5f) < 0.06f; }));
 
     p.click(p.form->playButton);
-    ASSERT_TRUE(waitUntil([&] { return p.player->IsPlaying(); }));
+    ASSERT_TRUE(WaitFor([&] { return p.player->IsPlaying(); }));
     const int before = p.player->ElapsedSeconds();
     p.click(p.form->ffButton);
     p.click(p.form->ffButton);
@@ -189,7 +172,7 @@ TEST(EndToEnd, TransportActsOnTheRealPlayer)
 
     p.click(p.form->stopButton);
     EXPECT_LT(p.player->PlayPosition(), 0);
-    ASSERT_TRUE(waitUntil([&] { return !p.form->fullScreenButton->isEnabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return !p.form->fullScreenButton->isEnabled(); }));
     EXPECT_FALSE(p.form->logoHide->isHidden());
     EXPECT_EQ(p.form->timeElapsed->text(), "");
 }
@@ -201,7 +184,7 @@ TEST(EndToEnd, TheEndOfTheTitleReturnsToIdle)
     p.form->continuousSnapshotsButton->click();
     ASSERT_TRUE(p.form->transport().ContinuousOn());
     p.clickBar(0.95);
-    ASSERT_TRUE(waitUntil([&] { return !p.form->fullScreenButton->isEnabled(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return !p.form->fullScreenButton->isEnabled(); }, 20000));
     EXPECT_FALSE(p.form->transport().ContinuousOn()) << "the end of the title switches capture off";
     EXPECT_LT(p.player->PlayPosition(), 0);
     EXPECT_FALSE(p.form->logoHide->isHidden());
@@ -213,10 +196,10 @@ TEST(EndToEnd, ANonDiscFileIsRefused)
     Program p;
     p.folder.write("notadisc.iso", QByteArray(100000, 'x'));
     p.form->OpenImage(p.folder.file("notadisc.iso"));
-    ASSERT_TRUE(waitUntil([&] { return !p.recorder.messages.isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !p.recorder.messages.isEmpty(); }, 10000));
     EXPECT_EQ(p.recorder.messages.last().text, "Please insert a valid DVD.");
     EXPECT_EQ(p.form->timeElapsed->text(), "");
-    pump(300);
+    Pump(300);
     EXPECT_FALSE(p.form->fullScreenButton->isEnabled());
 }
 
@@ -227,7 +210,7 @@ TEST(EndToEnd, TheFolderFormOpensThroughTheImageCommand)
     p.form->openImageCommand->trigger();
     EXPECT_EQ(p.settings.CurrentDrive, kFixtures + "/movie");
     EXPECT_EQ(p.settings.CurrentDiscLabel, "movie");
-    ASSERT_TRUE(waitUntil([&] { return p.form->fullScreenButton->isEnabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return p.form->fullScreenButton->isEnabled(); }));
 }
 
 TEST(EndToEnd, SingleSnapshotSavesTheFrameOnScreen)
@@ -239,8 +222,8 @@ TEST(EndToEnd, SingleSnapshotSavesTheFrameOnScreen)
         p.form->transport().BuildSnapshotOptions();
         ASSERT_TRUE(p.openDrive());
         p.click(p.form->pauseButton);
-        ASSERT_TRUE(waitUntil([&] { return !p.player->IsPlaying(); }));
-        pump(300);
+        ASSERT_TRUE(WaitFor([&] { return !p.player->IsPlaying(); }));
+        Pump(300);
         const int onScreen = DecodeFrameNumber(*p.player->currentFrame());
         ASSERT_GE(onScreen, 0);
 
@@ -288,7 +271,7 @@ TEST(EndToEnd, ContinuousCaptureKeepsUp)
     QObject::connect(p.form->movieTimer, &QTimer::timeout, [&] { ++ticks; });
     p.click(p.form->continuousSnapshotsButton);
     ASSERT_TRUE(p.form->transport().ContinuousOn());
-    pump(2000);
+    Pump(2000);
     p.click(p.form->continuousSnapshotsButton);
     const int ticksOn = ticks;
     ASSERT_TRUE(p.player->snapshotWriter().waitForDone(20000));
@@ -318,7 +301,7 @@ TEST(EndToEnd, TimedCaptureEverySecond)
     };
     p.click(p.form->timedSnapshotsButton);
     ASSERT_TRUE(p.form->transport().TimedOn());
-    pump(3500);
+    Pump(3500);
     p.click(p.form->timedSnapshotsButton);
     ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
     EXPECT_EQ(p.images().size(), 4);
@@ -341,7 +324,7 @@ TEST(EndToEnd, ReloadAfterOptionsSendsTheNextImageToTheNewFolder)
     EXPECT_EQ(p.recorder.messages[0].text,
               "Some changes need the video to be reloaded. Do you want to reload the video?");
     // Reopened and showing pictures again.
-    ASSERT_TRUE(waitUntil([&] { return p.player->IsPlaying() && p.player->ElapsedSeconds() >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return p.player->IsPlaying() && p.player->ElapsedSeconds() >= 1; }));
     p.click(p.form->snapshotButton);
     ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
     EXPECT_TRUE(QFileInfo::exists(newPath + "/MOVIE Images/IMG_00001.png"));

@@ -3,6 +3,7 @@
 #include "framecode.h"
 #include "recordingui.h"
 #include "tempfolder.h"
+#include "waitfor.h"
 
 #include "app/mainform.h"
 #include "playback/vlcplayer.h"
@@ -22,19 +23,6 @@ using namespace framelift;
 using namespace framelift::test;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 QImage shoot(QWidget& w, const QString& name)
 {
@@ -106,7 +94,7 @@ TEST(Look, IdleAndPlaying)
     form.Load();
     form.show();
     // The design size, or the minimum where the desktop draws no window frame.
-    ASSERT_TRUE(waitUntil([&] { return form.client->width() >= 447 && form.client->width() <= 455; }, 3000))
+    ASSERT_TRUE(WaitFor([&] { return form.client->width() >= 447 && form.client->width() <= 455; }, 3000))
         << form.client->width();
 
     const QImage idle = shoot(form, "idle");
@@ -123,9 +111,9 @@ TEST(Look, IdleAndPlaying)
     EXPECT_GT(light, 20) << "the heading is readable on black";
 
     ASSERT_TRUE(form.transport().OpenMedia(QStringLiteral(FRAMELIFT_FIXTURE_DIR "/movie.iso"), "MOVIE"));
-    ASSERT_TRUE(waitUntil([&] { return form.fullScreenButton->isEnabled() && player->ElapsedSeconds() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] { return form.fullScreenButton->isEnabled() && player->ElapsedSeconds() >= 2; }));
     form.pauseButton->click();
-    ASSERT_TRUE(waitUntil([&] { return !player->IsPlaying(); }));
+    ASSERT_TRUE(WaitFor([&] { return !player->IsPlaying(); }));
     QThread::msleep(200);
     const QImage playing = shoot(form, "playing");
     const QRect stage(form.client->mapTo(&form, form.stage->geometry().topLeft()), form.stage->size());
@@ -135,7 +123,7 @@ TEST(Look, IdleAndPlaying)
     expectTidy(form);
 
     form.showMaximized();
-    ASSERT_TRUE(waitUntil([&] { return form.client->width() > 600; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return form.client->width() > 600; }, 3000));
     shoot(form, "maximised");
     expectTidy(form);
     EXPECT_NEAR(double(form.stage->width()) / form.stage->height(), 4.0 / 3.0, 0.02);
