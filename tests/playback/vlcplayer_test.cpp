@@ -3,6 +3,7 @@
 // number as a barcode, so each check can tell which frame is on screen.
 #include "framecode.h"
 #include "tempfolder.h"
+#include "waitfor.h"
 #include "playback/vlcplayer.h"
 
 #include <QCoreApplication>
@@ -23,33 +24,15 @@ using framelift::PlayerError;
 using framelift::StageWidget;
 using framelift::VlcPlayer;
 using framelift::test::DecodeFrameNumber;
+using framelift::test::Pump;
 using framelift::test::TempFolder;
+using framelift::test::WaitFor;
 
 namespace {
 
 QString Fixture(const QString& name)
 {
     return QStringLiteral(FRAMELIFT_FIXTURE_DIR "/") + name;
-}
-
-// Lets the window's thread run (queued libVLC events, repaints) until the
-// condition holds, polling about as often as the program's 10 ms timer.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-void Pump(int ms)
-{
-    WaitFor([] { return false; }, ms);
 }
 
 int FrameOnScreen(const VlcPlayer& player)
