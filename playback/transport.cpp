@@ -1,6 +1,7 @@
 #include "playback/transport.h"
 
 #include "playback/snapshotoptions.h"
+#include "settings/intervaltest.h"
 #include "system/ui.h"
 
 #include <QAbstractButton>
@@ -12,7 +13,6 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QTimer>
-#include <cmath>
 #include <filesystem>
 
 namespace framelift {
@@ -327,11 +327,10 @@ void Transport::TimedToggle()
         if (!timedOn_) {
             std::int32_t interval = settings_.TimedInterval;
             if (settings_.SkipTimedPrompt == 0) {
-                const double answer = prompt_().toDouble();
+                const double answer = LeadingNumber(prompt_());
                 if (answer == 1)
                     return;
-                // Halves go to the even neighbour (the default rounding mode).
-                interval = static_cast<std::int32_t>(std::nearbyint(answer));
+                interval = RoundHalfEven(answer);
                 settings_.TimedInterval = interval;
             }
             c_.snapshotsTimer->setInterval(interval);
