@@ -1,15 +1,18 @@
 // Playback benchmark: CPU time (user + system) and peak resident memory of
-// playing the test disc for a while through VlcPlayer with its stage shown
-// (offscreen platform), against plain libVLC decoding into memory callbacks
-// that do nothing (the floor). Each case runs in a child process of its own,
+// playing the test disc for a while in the whole program window (MainForm
+// with its 10 ms movie timer), through VlcPlayer with only its stage shown,
+// and with plain libVLC decoding into memory callbacks that do nothing (the
+// floor); offscreen platform. Each case runs in a child process of its own,
 // so the peak memory is per case.
 //
-//   playback_bench [seconds] [disc.iso]       both cases and their ratio
-//   playback_bench player|floor seconds disc  one case (what the parent runs)
+//   playback_bench [seconds] [disc.iso]               all cases and the ratios
+//   playback_bench program|player|floor seconds disc  one case (what the parent runs)
+#include "app/mainform.h"
 #include "playback/discaddress.h"
 #include "playback/vlcplayer.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <vlc/vlc.h>
@@ -110,6 +113,28 @@ int RunFloor(int seconds, const char* disc)
     return 0;
 }
 
+int RunProgram(int argc, char** argv, int seconds, const char* disc)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    framelift::Settings settings;
+    settings.ProgramFolder = folder.path();
+    auto player = std::make_unique<framelift::VlcPlayer>(QStringList{QStringLiteral("--aout=adummy")});
+    framelift::VlcPlayer* vlc = player.get();
+    framelift::MainForm form(settings, std::move(player));
+    form.Load();
+    form.show();
+    const double cpu0 = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    QTimer::singleShot(0, &form, [&] { form.transport().OpenMedia(QString::fromLocal8Bit(disc), QStringLiteral("MOVIE")); });
+    QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    app.exec();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Report("program", CpuSeconds() - cpu0, wall, vlc->framesDisplayed());
+    return vlc->MediaFailed() ? 1 : 0;
+}
+
 // Runs one case in a child and returns its report line.
 std::string RunChild(const char* self, const char* which, int seconds, const char* disc)
 {
@@ -134,6 +159,8 @@ double Field(const std::string& line, const char* key)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && std::strcmp(argv[1], "program") == 0)
+        return RunProgram(argc, argv, std::atoi(argv[2]), argv[3]);
     if (argc >= 4 && std::strcmp(argv[1], "player") == 0)
         return RunPlayer(argc, argv, std::atoi(argv[2]), argv[3]);
     if (argc >= 4 && std::strcmp(argv[1], "floor") == 0)
@@ -144,13 +171,21 @@ int main(int argc, char** argv)
     std::printf("playing %s for %d s in each case\n", disc.c_str(), seconds);
     const std::string floor = RunChild(argv[0], "floor", seconds, disc.c_str());
     const std::string player = RunChild(argv[0], "player", seconds, disc.c_str());
+    const std::string program = RunChild(argv[0], "program", seconds, disc.c_str());
     std::fputs(floor.c_str(), stdout);
     std::fputs(player.c_str(), stdout);
-    const double cpuFloor = Field(floor, "cpu_s="), cpuPlayer = Field(player, "cpu_s=");
-    const double rssFloor = Field(floor, "peak_rss_mb="), rssPlayer = Field(player, "peak_rss_mb=");
-    if (cpuFloor > 0 && rssFloor > 0)
-        std::printf("ratio player/floor: cpu %.2f, peak rss %.2f\n", cpuPlayer / cpuFloor, rssPlayer / rssFloor);
-    else
-        std::printf("a case failed to report\n");
+    std::fputs(program.c_str(), stdout);
+    const double cpuFloor = Field(floor, "cpu_s="), rssFloor = Field(floor, "peak_rss_mb=");
+    if (cpuFloor <= 0 || rssFloor <= 0) {
+        std::printf("the floor failed to report\n");
+        return 1;
+    }
+    for (const auto& [name, line] : {std::pair{"player", player}, std::pair{"program", program}}) {
+        const double cpu = Field(line, "cpu_s="), rss = Field(line, "peak_rss_mb=");
+        if (cpu > 0 && rss > 0)
+            std::printf("ratio %s/floor: cpu %.2f, peak rss %.2f\n", name, cpu / cpuFloor, rss / rssFloor);
+        else
+            std::printf("%s failed to report\n", name);
+    }
     return 0;
 }
