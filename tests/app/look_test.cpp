@@ -3,9 +3,13 @@
 #include "framecode.h"
 #include "recordingui.h"
 #include "tempfolder.h"
+#include "fontfit.h"
 #include "waitfor.h"
 
+#include "about/aboutform.h"
 #include "app/mainform.h"
+#include "settings/optionsdialog.h"
+#include "settings/timedsnapshotsdialog.h"
 #include "playback/vlcplayer.h"
 
 #include <QApplication>
@@ -127,4 +131,25 @@ TEST(Look, IdleAndPlaying)
     shoot(form, "maximised");
     expectTidy(form);
     EXPECT_NEAR(double(form.stage->width()) / form.stage->height(), 4.0 / 3.0, 0.02);
+}
+
+TEST(Look, SecondaryWindows)
+{
+    TempFolder folder;
+    RecordingUi recorder;
+    Settings settings;
+    settings.ProgramFolder = folder.path();
+    QFile english(QStringLiteral(FRAMELIFT_SOURCE_DIR "/Lang/English.ini"));
+    english.open(QIODevice::ReadOnly);
+    folder.write("Lang/English.ini", english.readAll());
+    MainForm form(settings, std::make_unique<VlcPlayer>(QStringList{QStringLiteral("--aout=adummy")}));
+    form.Load();
+    QWidget* windows[] = {form.optionsDialog.data(), form.timedSnapshotsDialog.data(), form.aboutForm.data()};
+    const char* names[] = {"options", "timed", "about"};
+    for (int i = 0; i < 3; ++i) {
+        windows[i]->show();
+        shoot(*windows[i], names[i]);
+        expectTextsFit(*windows[i]);
+        windows[i]->hide();
+    }
 }
