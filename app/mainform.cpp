@@ -416,11 +416,8 @@ void MainForm::DvdsListClick(int index)
     const QString caption = dvdsList[index]->data().toString();
     if (caption.startsWith(lang_.Text(QStringLiteral("06")), Qt::CaseSensitive))
         return;
-    if (index >= settings_.DriveNames.size()) {
-        transport_->OpenMedia(QString(), QString()); // ends in the failure path
-        return;
-    }
-    const QString drive = settings_.DriveNames[index];
+    // An item without a drive name ends in the opening's failure path.
+    const QString drive = settings_.DriveNames.value(index);
     transport_->OpenMedia(drive, DiscLabelFromCaption(caption, drive));
 }
 

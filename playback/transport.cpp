@@ -227,6 +227,8 @@ bool Transport::OpenMedia(const QString& drive, const QString& label)
         c_.logoHide->show();
         ui().wait(kPlayerWaitMs);
         c_.timeElapsed->setText(lang_.Text(QStringLiteral("020")));
+        if (drive.isEmpty())
+            throw PlayerError("no drive for this menu item");
         settings_.CurrentDrive = drive;
         settings_.CurrentDiscLabel = label;
         snapshotOptions_[1] = SnapshotPathOption(settings_);

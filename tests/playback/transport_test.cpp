@@ -528,3 +528,13 @@ TEST(Transport, PlayerFailuresInClicksAreContained)
     r.player.failNext = true;
     EXPECT_NO_THROW(r.t->SnapshotButtonClick());
 }
+
+TEST(Transport, AnItemWithoutADriveEndsInTheFailurePath)
+{
+    Rig r;
+    EXPECT_FALSE(r.t->OpenMedia(QString(), QString()));
+    EXPECT_EQ(r.player.calls, QStringList{"ClearItems"}) << "the steps before stay done, nothing is added";
+    EXPECT_EQ(r.c.timeElapsed->text(), "");
+    ASSERT_EQ(r.recorder.messages.size(), 1);
+    EXPECT_EQ(r.recorder.messages[0].text, "Please insert a valid DVD.");
+}
