@@ -1,7 +1,6 @@
 #include "app/mainform.h"
 
 #include "about/aboutform.h"
-#include "about/help.h"
 #include "app/icons.h"
 #include "playback/snapshotoptions.h"
 #include "settings/optionsdialog.h"
@@ -12,22 +11,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QDragEnterEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QProgressBar>
-#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
-#include <QWindow>
 
 namespace framelift {
 
@@ -45,13 +37,6 @@ QToolButton* makeButton(QWidget* parent, const char* name, Glyph glyph, const La
     b->setMouseTracking(true);
     b->setGeometry(PixelRect(r));
     return b;
-}
-
-// Menu texts show "&" as the access-key mark; a disc label is shown as read.
-QString menuText(const QString& caption)
-{
-    QString t = caption;
-    return t.replace(u'&', QStringLiteral("&&"));
 }
 
 } // namespace
@@ -376,135 +361,6 @@ void MainForm::ExitCommand()
     exiting_ = true;
     movieTimer->stop();
     QCoreApplication::exit(0);
-}
-
-// --- Drives and opening ---------------------------------------------------
-
-void MainForm::FileMenuOpening()
-{
-    const int count = ListOpticalDrives(DriveCaptions, settings_.DriveNames, lang_.Text(QStringLiteral("06")), driveSource);
-    while (dvdsList.size() > 1)
-        delete dvdsList.takeLast();
-    if (count == 0) {
-        dvdsList[0]->setText(menuText(lang_.Text(QStringLiteral("05"))));
-        dvdsList[0]->setData(lang_.Text(QStringLiteral("05")));
-        return;
-    }
-    QAction* before = openMenu->actions().value(1);
-    for (int i = 0; i < DriveCaptions.size(); ++i) {
-        QAction* item = i == 0 ? dvdsList[0] : new QAction(openMenu);
-        if (i > 0) {
-            openMenu->insertAction(before, item);
-            dvdsList << item;
-        }
-        item->setText(menuText(DriveCaptions[i]));
-        item->setData(DriveCaptions[i]);
-    }
-    for (int i = 0; i < dvdsList.size(); ++i) {
-        dvdsList[i]->disconnect(this);
-        connect(dvdsList[i], &QAction::triggered, this, [this, i] { DvdsListClick(i); });
-    }
-}
-
-void MainForm::DvdsListClick(int index)
-{
-    if (index < 0 || index >= dvdsList.size())
-        return;
-    // The captions as written, not the menu texts with their doubled "&".
-    if (dvdsList[0]->data().toString() == lang_.Text(QStringLiteral("05")))
-        return;
-    const QString caption = dvdsList[index]->data().toString();
-    if (caption.startsWith(lang_.Text(QStringLiteral("06")), Qt::CaseSensitive))
-        return;
-    // An item without a drive name ends in the opening's failure path.
-    const QString drive = settings_.DriveNames.value(index);
-    transport_->OpenMedia(drive, DiscLabelFromCaption(caption, drive));
-}
-
-void MainForm::OpenImage(const QString& path)
-{
-    QFileInfo info(path);
-    QString drive = info.absoluteFilePath();
-    // A file picked inside a VIDEO_TS folder (VIDEO_TS.IFO) stands for the disc folder.
-    if (info.isFile() && info.dir().dirName().compare(QStringLiteral("VIDEO_TS"), Qt::CaseInsensitive) == 0) {
-        QDir disc = info.dir();
-        disc.cdUp();
-        drive = disc.absolutePath();
-    }
-    transport_->OpenMedia(drive, ReadImageLabel(drive));
-}
-
-void MainForm::dragEnterEvent(QDragEnterEvent* event)
-{
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!urls.isEmpty() && urls.first().isLocalFile())
-        event->acceptProposedAction();
-}
-
-void MainForm::dropEvent(QDropEvent* event)
-{
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile())
-        return;
-    event->acceptProposedAction();
-    const QString path = urls.first().toLocalFile();
-    // Opening blocks for its waits; let the drag finish first.
-    QTimer::singleShot(0, this, [this, path] { OpenImage(path); });
-}
-
-// --- Options, About, help, full screen ----------------------------------------
-
-bool MainForm::DiscShowing() const
-{
-    return !settings_.CurrentDrive.isEmpty() && logoHide->isHidden();
-}
-
-QString MainForm::AskInterval()
-{
-    if (!timedSnapshotsDialog)
-        ApplyCaptions();
-    timedSnapshotsDialog->PrepareOpening();
-    ui().exec(*timedSnapshotsDialog);
-    return timedSnapshotsDialog ? timedSnapshotsDialog->Tag() : QStringLiteral("1");
-}
-
-void MainForm::OptionsCommand()
-{
-    if (!optionsDialog)
-        ApplyCaptions();
-    optionsDialog->PrepareOpening();
-    const int result = ui().exec(*optionsDialog);
-    const bool reload = result == QDialog::Accepted && optionsDialog && optionsDialog->Tag() == u"Reload";
-    if (result != QDialog::Accepted)
-        delete optionsDialog.data(); // Cancel discards the dialog; the caption step makes it anew
-    transport_->BuildSnapshotOptions();
-    delete aboutForm.data();
-    ApplyCaptions();
-    if (reload)
-        transport_->Reload();
-}
-
-void MainForm::AboutCommand()
-{
-    if (!aboutForm)
-        ApplyCaptions();
-    aboutForm->setWindowIcon(windowIcon());
-    ui().exec(*aboutForm);
-    delete aboutForm.data(); // OK destroys the box; the next opening builds it anew
-}
-
-void MainForm::HowToUseCommand()
-{
-    OpenHelpFile(settings_, lang_);
-}
-
-void MainForm::FullScreenToggle()
-{
-    try {
-        if (player_->PlayPosition() >= 0)
-            player_->SwitchFullScreen();
-    } catch (const PlayerError&) {
-    }
 }
 
 } // namespace framelift

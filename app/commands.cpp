@@ -1,0 +1,163 @@
+// The main window's commands: the drive menu and opening a disc or an image,
+// Options, About, help and the full-screen toggle.
+#include "app/mainform.h"
+
+#include "about/aboutform.h"
+#include "about/help.h"
+#include "settings/optionsdialog.h"
+#include "settings/timedsnapshotsdialog.h"
+#include "system/driveenumerator.h"
+#include "system/ui.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+
+namespace framelift {
+
+namespace {
+
+// Menu texts show "&" as the access-key mark; a disc label is shown as read.
+QString menuText(const QString& caption)
+{
+    QString t = caption;
+    return t.replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace
+
+// --- Drives and opening ---------------------------------------------------
+
+void MainForm::FileMenuOpening()
+{
+    const int count = ListOpticalDrives(DriveCaptions, settings_.DriveNames, lang_.Text(QStringLiteral("06")), driveSource);
+    while (dvdsList.size() > 1)
+        delete dvdsList.takeLast();
+    if (count == 0) {
+        dvdsList[0]->setText(menuText(lang_.Text(QStringLiteral("05"))));
+        dvdsList[0]->setData(lang_.Text(QStringLiteral("05")));
+        return;
+    }
+    QAction* before = openMenu->actions().value(1);
+    for (int i = 0; i < DriveCaptions.size(); ++i) {
+        QAction* item = i == 0 ? dvdsList[0] : new QAction(openMenu);
+        if (i > 0) {
+            openMenu->insertAction(before, item);
+            dvdsList << item;
+        }
+        item->setText(menuText(DriveCaptions[i]));
+        item->setData(DriveCaptions[i]);
+    }
+    for (int i = 0; i < dvdsList.size(); ++i) {
+        dvdsList[i]->disconnect(this);
+        connect(dvdsList[i], &QAction::triggered, this, [this, i] { DvdsListClick(i); });
+    }
+}
+
+void MainForm::DvdsListClick(int index)
+{
+    if (index < 0 || index >= dvdsList.size())
+        return;
+    // The captions as written, not the menu texts with their doubled "&".
+    if (dvdsList[0]->data().toString() == lang_.Text(QStringLiteral("05")))
+        return;
+    const QString caption = dvdsList[index]->data().toString();
+    if (caption.startsWith(lang_.Text(QStringLiteral("06")), Qt::CaseSensitive))
+        return;
+    // An item without a drive name ends in the opening's failure path.
+    const QString drive = settings_.DriveNames.value(index);
+    transport_->OpenMedia(drive, DiscLabelFromCaption(caption, drive));
+}
+
+void MainForm::OpenImage(const QString& path)
+{
+    QFileInfo info(path);
+    QString drive = info.absoluteFilePath();
+    // A file picked inside a VIDEO_TS folder (VIDEO_TS.IFO) stands for the disc folder.
+    if (info.isFile() && info.dir().dirName().compare(QStringLiteral("VIDEO_TS"), Qt::CaseInsensitive) == 0) {
+        QDir disc = info.dir();
+        disc.cdUp();
+        drive = disc.absolutePath();
+    }
+    transport_->OpenMedia(drive, ReadImageLabel(drive));
+}
+
+void MainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void MainForm::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    const QString path = urls.first().toLocalFile();
+    // Opening blocks for its waits; let the drag finish first.
+    QTimer::singleShot(0, this, [this, path] { OpenImage(path); });
+}
+
+// --- Options, About, help, full screen ----------------------------------------
+
+bool MainForm::DiscShowing() const
+{
+    return !settings_.CurrentDrive.isEmpty() && logoHide->isHidden();
+}
+
+QString MainForm::AskInterval()
+{
+    if (!timedSnapshotsDialog)
+        ApplyCaptions();
+    timedSnapshotsDialog->PrepareOpening();
+    ui().exec(*timedSnapshotsDialog);
+    return timedSnapshotsDialog ? timedSnapshotsDialog->Tag() : QStringLiteral("1");
+}
+
+void MainForm::OptionsCommand()
+{
+    if (!optionsDialog)
+        ApplyCaptions();
+    optionsDialog->PrepareOpening();
+    const int result = ui().exec(*optionsDialog);
+    const bool reload = result == QDialog::Accepted && optionsDialog && optionsDialog->Tag() == u"Reload";
+    if (result != QDialog::Accepted)
+        delete optionsDialog.data(); // Cancel discards the dialog; the caption step makes it anew
+    transport_->BuildSnapshotOptions();
+    delete aboutForm.data();
+    ApplyCaptions();
+    if (reload)
+        transport_->Reload();
+}
+
+void MainForm::AboutCommand()
+{
+    if (!aboutForm)
+        ApplyCaptions();
+    aboutForm->setWindowIcon(windowIcon());
+    ui().exec(*aboutForm);
+    delete aboutForm.data(); // OK destroys the box; the next opening builds it anew
+}
+
+void MainForm::HowToUseCommand()
+{
+    OpenHelpFile(settings_, lang_);
+}
+
+void MainForm::FullScreenToggle()
+{
+    try {
+        if (player_->PlayPosition() >= 0)
+            player_->SwitchFullScreen();
+    } catch (const PlayerError&) {
+    }
+}
+
+} // namespace framelift
