@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <optional>
@@ -86,34 +88,46 @@ struct ParsedNumber {
     qint64 value;
 };
 
-// A whole decimal integer with an optional sign; trailing spaces (the saved
-// form " 5000 ") are allowed. Anything else is not a number and reads as 0.
+// A decimal number with an optional sign, fraction and exponent; trailing
+// spaces (the saved form " 5000 ") are allowed. A fraction is rounded to the
+// nearest whole number, halves to the even neighbour, before the range check,
+// so "2500.5" reads as 2500 and "300.0" is out of range for an 8-bit field.
+// Anything else is not a number and reads as 0.
 ParsedNumber ParseNumber(QByteArray item, qint64 min, qint64 max)
 {
     while (item.endsWith(' '))
         item.chop(1);
     qsizetype i = 0;
-    bool negative = false;
     if (i < item.size() && (item[i] == '-' || item[i] == '+'))
-        negative = item[i++] == '-';
-    if (i == item.size())
-        return {NumberKind::NotANumber, 0};
-    qint64 magnitude = 0;
-    bool tooBig = false;
-    for (; i < item.size(); ++i) {
-        const char c = item[i];
-        if (c < '0' || c > '9')
-            return {NumberKind::NotANumber, 0};
-        // Past 2^40 every field is out of range anyway; stop counting before overflow.
-        if (magnitude > (qint64(1) << 40))
-            tooBig = true;
-        else
-            magnitude = magnitude * 10 + (c - '0');
+        ++i;
+    auto digits = [&] {
+        const qsizetype from = i;
+        while (i < item.size() && item[i] >= '0' && item[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    qsizetype mantissa = digits();
+    if (i < item.size() && item[i] == '.') {
+        ++i;
+        mantissa += digits();
     }
-    const qint64 value = negative ? -magnitude : magnitude;
-    if (tooBig || value < min || value > max)
+    if (mantissa == 0)
+        return {NumberKind::NotANumber, 0};
+    if (i < item.size() && (item[i] == 'e' || item[i] == 'E')) {
+        ++i;
+        if (i < item.size() && (item[i] == '-' || item[i] == '+'))
+            ++i;
+        if (digits() == 0)
+            return {NumberKind::NotANumber, 0};
+    }
+    if (i != item.size())
+        return {NumberKind::NotANumber, 0};
+    // The separator is always ".", whatever the user's locale.
+    bool ok = false;
+    const double value = std::nearbyint(QLocale::c().toDouble(QString::fromLatin1(item), &ok));
+    if (!ok || !(value >= double(min) && value <= double(max)))
         return {NumberKind::OutOfRange, 0};
-    return {NumberKind::Number, value};
+    return {NumberKind::Number, qint64(value)};
 }
 
 template <typename T>
