@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 
 #include <charconv>
 #include <cmath>
@@ -113,7 +114,7 @@ LayoutResult ComputeLayout(const LayoutInput& in)
     return result;
 }
 
-QString TraceNumber(float value)
+QString TraceNumber(float value, const QString& decimalPoint)
 {
     const double v = value;
     if (v == 0.0) // -0 too
@@ -143,14 +144,15 @@ QString TraceNumber(float value)
         else
             text = digits.substr(0, integerDigits) + "." + digits.substr(integerDigits);
     }
-    return QString::fromLatin1(negative ? "-" : " ") + QString::fromStdString(text) + QLatin1Char(' ');
+    return QString::fromLatin1(negative ? "-" : " ") + QString::fromStdString(text).replace(u'.', decimalPoint)
+        + QLatin1Char(' ');
 }
 
-QString TraceLines(const LayoutRect& stage)
+QString TraceLines(const LayoutRect& stage, const QString& decimalPoint)
 {
     const QString crlf = QStringLiteral("\r\n");
-    return TraceNumber(stage.Left) + crlf + TraceNumber(stage.Top) + crlf + TraceNumber(stage.Width) + crlf
-        + TraceNumber(stage.Height) + crlf;
+    return TraceNumber(stage.Left, decimalPoint) + crlf + TraceNumber(stage.Top, decimalPoint) + crlf
+        + TraceNumber(stage.Width, decimalPoint) + crlf + TraceNumber(stage.Height, decimalPoint) + crlf;
 }
 
 bool AppendLayoutTrace(const QString& programFolder, const LayoutRect& stage)
@@ -158,7 +160,7 @@ bool AppendLayoutTrace(const QString& programFolder, const LayoutRect& stage)
     QFile file(QDir(programFolder).filePath(QStringLiteral("logerror.txt")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    const QByteArray bytes = TraceLines(stage).toLatin1();
+    const QByteArray bytes = TraceLines(stage, QLocale::system().decimalPoint()).toUtf8();
     return file.write(bytes) == bytes.size() && file.flush();
 }
 

@@ -90,17 +90,17 @@ struct LayoutResult {
 LayoutResult ComputeLayout(const LayoutInput& in);
 
 // One number of the trace: a space (or "-" when negative), the decimal
-// text with "." and up to seven significant digits, no exponent and no
-// trailing zeros, then a space: 9.5 -> " 9.5 ", -3 -> "-3 ".
-QString TraceNumber(float value);
+// text with up to seven significant digits, no exponent and no trailing
+// zeros, then a space: 9.5 -> " 9.5 " (" 9,5 " with a decimal comma), -3 -> "-3 ".
+QString TraceNumber(float value, const QString& decimalPoint = QStringLiteral("."));
 
 // The four lines of one pass: Left, Top, Width and Height of the stage,
 // each ending in CR LF.
-QString TraceLines(const LayoutRect& stage);
+QString TraceLines(const LayoutRect& stage, const QString& decimalPoint = QStringLiteral("."));
 
-// Appends TraceLines(stage) to logerror.txt in programFolder, creating the
-// file when missing. Never throws; false when the file could not be written,
-// which leaves the layout itself untouched.
+// Appends TraceLines(stage) to logerror.txt in programFolder, in the system's
+// number format, creating the file when missing. Never throws; false when the
+// file could not be written, which leaves the layout itself untouched.
 bool AppendLayoutTrace(const QString& programFolder, const LayoutRect& stage);
 
 // Rounds a rectangle's edges to whole pixels, so stage and logoHide land on

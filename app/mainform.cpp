@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -297,10 +298,13 @@ LoadOutcome MainForm::Load()
     distancesRecorded_ = true;
     ApplySkin();
 
+    // The reader also gives a blank LanguageFile its default, "English.ini".
     const LoadOutcome outcome = LoadSettings(settings_);
-    if (settings_.LanguageFile.trimmed().isEmpty())
-        settings_.LanguageFile = QStringLiteral("English.ini");
     transport_->BuildSnapshotOptions();
+    // The window is not shown yet: size the client area to the window's size
+    // now so the first pass lays out the design size.
+    if (layout())
+        layout()->activate();
     LayoutPass();
     ApplyCaptions();
     movieTimer->start();

@@ -2,6 +2,7 @@
 // to its minimum size and moving the widgets the pass placed.
 #include "app/mainform.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -43,14 +44,21 @@ LayoutInput MainForm::ReadLayoutInput() const
     return in;
 }
 
+// Before the window is shown the desktop has not framed it yet, so its outer
+// size is not known: the first pass at start-up lays out the design size and
+// the resize that showing raises corrects the size if it must.
 void MainForm::SetOuterWidthTwips(float twips)
 {
+    if (!isVisible())
+        return;
     const int decoration = frameGeometry().width() - width();
     resize(int(std::ceil(twips / TwipsPerPixel())) - decoration, height());
 }
 
 void MainForm::SetOuterHeightTwips(float twips)
 {
+    if (!isVisible())
+        return;
     const int decoration = frameGeometry().height() - height();
     resize(width(), int(std::ceil(twips / TwipsPerPixel())) - decoration);
 }
@@ -80,8 +88,10 @@ void MainForm::resizeEvent(QResizeEvent* event)
 void MainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    // Restoring a minimised window lays it out again.
-    if (event->type() == QEvent::WindowStateChange && !isMinimized())
+    // Restoring a minimised window lays it out again; every other change of
+    // state that changes the size raises its own resize, and with it the pass.
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()
+        && (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized))
         LayoutPass();
 }
 

@@ -197,6 +197,15 @@ TEST(LayoutTrace, OnePassIsFourCrLfLines)
     EXPECT_EQ(TraceLines({-3, 8, 0.5f, 1}).toLatin1(), QByteArray("-3 \r\n 8 \r\n 0.5 \r\n 1 \r\n"));
 }
 
+TEST(LayoutTrace, TheSystemsDecimalSeparatorIsUsed)
+{
+    EXPECT_EQ(TraceNumber(9.5f, QStringLiteral(",")), " 9,5 ");
+    EXPECT_EQ(TraceNumber(-0.25f, QStringLiteral(",")), "-0,25 ");
+    EXPECT_EQ(TraceNumber(428, QStringLiteral(",")), " 428 ");
+    EXPECT_EQ(TraceLines({7.5f, 8, 432, 324}, QStringLiteral(",")).toLatin1(),
+              QByteArray(" 7,5 \r\n 8 \r\n 432 \r\n 324 \r\n"));
+}
+
 TEST(LayoutTrace, PassesAreAppendedToTheFile)
 {
     test::TempFolder folder;

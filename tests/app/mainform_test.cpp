@@ -437,3 +437,29 @@ TEST(MainForm, ADroppedImageOpensLikeAChosenOne)
     EXPECT_EQ(w.settings.CurrentDiscLabel, "Holiday");
     EXPECT_EQ(w.player->lastAddress, "dvd://" + w.folder.file("Holiday"));
 }
+
+TEST(MainForm, TheStartUpPassLaysOutTheDesignSize)
+{
+    Window w;
+    const QByteArray trace = w.folder.read("logerror.txt");
+    EXPECT_TRUE(trace.startsWith(" 9.5 \r\n 8 \r\n 428 \r\n 321 \r\n")) << trace.toStdString();
+    EXPECT_EQ(trace.count("\r\n"), 4) << "one pass, one group";
+    EXPECT_EQ(w.form->stage->geometry(), QRect(10, 8, 428, 321));
+}
+
+TEST(MainForm, OnePassPerResizeAndNoneWhileMinimised)
+{
+    Window w;
+    w.form->show();
+    QCoreApplication::processEvents();
+    const auto groups = [&] { return w.folder.read("logerror.txt").count("\r\n") / 4; };
+    const int shown = groups();
+    w.form->resize(700, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(groups(), shown + 1);
+    w.form->showMinimized();
+    QCoreApplication::processEvents();
+    const QRect stage = w.form->stage->geometry();
+    EXPECT_EQ(groups(), shown + 1) << "nothing is written while minimised";
+    EXPECT_EQ(w.form->stage->geometry(), stage);
+}
