@@ -1,5 +1,6 @@
 #include "system/folderbrowse.h"
 
+#include "system/fileorfolderdialog.h"
 #include "system/ui.h"
 
 #include <QDir>
@@ -70,10 +71,11 @@ bool IsInside(const QString& path, const QString& root)
 }
 
 // A file dialog that refuses to choose anything outside its root, whether
-// navigated to or typed into the file-name box.
-class RootedFileDialog : public QFileDialog {
+// navigated to or typed into the file-name box. Browsing for everything
+// takes a file or a folder; browsing for folders switches it to folders only.
+class RootedFileDialog : public FileOrFolderDialog {
 public:
-    RootedFileDialog(QWidget* parent, const QString& root) : QFileDialog(parent), root_(root) {}
+    RootedFileDialog(QWidget* parent, const QString& root) : FileOrFolderDialog(parent), root_(root) {}
 
     void accept() override
     {
@@ -82,7 +84,7 @@ public:
             if (chosen.isEmpty() || !IsInside(chosen.first(), root_))
                 return;
         }
-        QFileDialog::accept();
+        FileOrFolderDialog::accept();
     }
 
 private:
@@ -140,9 +142,7 @@ QString RunBrowseDialog(const BrowseRequest& request)
     // The same Qt dialog on every desktop, so the root can be enforced.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setWindowTitle(request.title);
-    if (request.includeFiles) {
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    } else {
+    if (!request.includeFiles) {
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
     }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -307,23 +308,58 @@ TEST(FolderBrowse, RealDialogChoosesAFolderAndCancelClears)
     EXPECT_EQ(c.FullName(), "");
 }
 
-TEST(FolderBrowse, RealDialogWithIncludeFilesChoosesAFile)
+TEST(FolderBrowse, RealDialogWithIncludeFilesChoosesAFileOrAFolder)
 {
+    // Browsing for everything: a disc image file and a disc folder alike.
     TempFolder t;
     t.write("disc.iso", "x");
+    QDir().mkpath(t.file("MOVIE/VIDEO_TS"));
+    const QString choices[] = {t.file("disc.iso"), t.file("MOVIE"), t.file("MOVIE/VIDEO_TS")};
+    for (const QString& choice : choices) {
+        RecordingUi ui;
+        QString announced;
+        ui.onExec = [&](QDialog& dialog) {
+            auto& d = static_cast<QFileDialog&>(dialog);
+            EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFile);
+            EXPECT_FALSE(d.testOption(QFileDialog::ShowDirsOnly));
+            QObject::connect(&d, &QFileDialog::fileSelected, [&](const QString& f) { announced = f; });
+            d.setDirectory(QFileInfo(choice).absolutePath());
+            d.selectFile(choice);
+            Accept(d);
+            return d.result();
+        };
+        FolderBrowse c;
+        c.SetIncludeFiles(true);
+        EXPECT_TRUE(c.Browse()) << choice.toStdString();
+        EXPECT_EQ(c.FullName(), choice);
+        EXPECT_EQ(announced, choice);
+    }
+}
+
+TEST(FolderBrowse, RealDialogWithIncludeFilesKeepsFoldersInsideStartDirectory)
+{
+    TempFolder t;
+    QDir().mkpath(t.file("root/inner"));
+    QDir().mkpath(t.file("outside"));
+    const QString root = t.file("root");
     RecordingUi ui;
+    int refusedResult = -1;
     ui.onExec = [&](QDialog& dialog) {
         auto& d = static_cast<QFileDialog&>(dialog);
-        EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFile);
-        d.setDirectory(t.path());
-        d.selectFile(t.file("disc.iso"));
+        d.selectFile(t.file("outside"));
+        Accept(d);
+        refusedResult = d.result();
+        d.setDirectory(root);
+        d.selectFile(t.file("root/inner"));
         Accept(d);
         return d.result();
     };
     FolderBrowse c;
     c.SetIncludeFiles(true);
+    c.SetStartDirectory(root);
     EXPECT_TRUE(c.Browse());
-    EXPECT_EQ(c.FullName(), t.file("disc.iso"));
+    EXPECT_EQ(refusedResult, int(QDialog::Rejected));
+    EXPECT_EQ(c.FullName(), t.file("root/inner"));
 }
 
 TEST(FolderBrowse, RealDialogKeepsTheUserInsideStartDirectory)
