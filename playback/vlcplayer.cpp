@@ -326,6 +326,9 @@ void VlcPlayer::SwitchFullScreen()
     }
     if (!fullScreen_) {
         fullScreen_ = std::make_unique<StageWidget>();
+        // The view is not a window of its own for the program: closing the
+        // main window ends the program even while it shows.
+        fullScreen_->setAttribute(Qt::WA_QuitOnClose, false);
         fullScreen_->setFullScreenView(true);
         fullScreen_->setWindowTitle(QStringLiteral("Framelift"));
         connect(fullScreen_.get(), &StageWidget::navigate, this, [this](StageWidget::Navigate a) { navigate(a); });

@@ -330,3 +330,16 @@ TEST(EndToEnd, ReloadAfterOptionsSendsTheNextImageToTheNewFolder)
     EXPECT_TRUE(QFileInfo::exists(newPath + "/MOVIE Images/IMG_00001.png"));
     EXPECT_TRUE(p.images().isEmpty()) << "nothing went to the old folder";
 }
+
+TEST(EndToEnd, ClosingTheWindowInFullScreenEndsTheProgram)
+{
+    Program p;
+    ASSERT_TRUE(p.openDrive());
+    p.form->fullScreenButton->click();
+    ASSERT_TRUE(p.player->isFullScreen());
+    // The event loop ends when the main window closes; a full-screen view
+    // left behind would keep it running until the safety exit with 1.
+    QTimer::singleShot(0, p.form.get(), [&] { p.form->close(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QSlider>
+#include <QTest>
 #include <QThread>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -71,6 +72,7 @@ TEST(Look, PlainLookWithoutASkin)
     MainForm form(settings, std::make_unique<VlcPlayer>(QStringList{QStringLiteral("--aout=adummy")}));
     form.Load();
     form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.timeElapsed->setText("00:00:01 / 00:00:20");
     const QImage plain = shoot(form, "plain");
     expectTidy(form);
@@ -97,6 +99,7 @@ TEST(Look, IdleAndPlaying)
     MainForm form(settings, std::unique_ptr<Player>(player));
     form.Load();
     form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     // The design size, or the minimum where the desktop draws no window frame.
     ASSERT_TRUE(WaitFor([&] { return form.client->width() >= 447 && form.client->width() <= 455; }, 3000))
         << form.client->width();
@@ -127,6 +130,10 @@ TEST(Look, IdleAndPlaying)
     expectTidy(form);
 
     form.showMaximized();
+    // Without a window manager (a bare X server) nothing maximises; take the
+    // screen's room the way maximising would.
+    if (!WaitFor([&] { return form.client->width() > 600; }, 1500))
+        form.setGeometry(form.screen()->availableGeometry());
     ASSERT_TRUE(WaitFor([&] { return form.client->width() > 600; }, 3000));
     shoot(form, "maximised");
     expectTidy(form);
@@ -148,6 +155,7 @@ TEST(Look, SecondaryWindows)
     const char* names[] = {"options", "timed", "about"};
     for (int i = 0; i < 3; ++i) {
         windows[i]->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows[i]));
         shoot(*windows[i], names[i]);
         expectTextsFit(*windows[i]);
         windows[i]->hide();

@@ -1,6 +1,7 @@
 // The built program as a process: first start in an empty program folder and
-// the single-instance refusal of a second copy. Message boxes go to a log
-// file (FRAMELIFT_MESSAGE_LOG) so nothing waits for a person.
+// the single-instance refusal of a second copy. The copy installed here is
+// the program with its message boxes written to a log file, so nothing waits
+// for a person.
 #include "tempfolder.h"
 
 #include <QElapsedTimer>
@@ -19,8 +20,9 @@ struct Installation {
     Installation()
     {
         const QString program = QStringLiteral(FRAMELIFT_PROGRAM_DIR);
-        QFile::copy(program + "/framelift", folder.file("framelift"));
-        QFile::setPermissions(folder.file("framelift"), QFile::permissions(program + "/framelift"));
+        const QString logged = QStringLiteral(FRAMELIFT_MESSAGELOG_PROGRAM);
+        QFile::copy(logged, folder.file("framelift"));
+        QFile::setPermissions(folder.file("framelift"), QFile::permissions(logged));
         QFile english(program + "/Lang/English.ini");
         english.open(QIODevice::ReadOnly);
         folder.write("Lang/English.ini", english.readAll());
@@ -30,10 +32,9 @@ struct Installation {
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("FRAMELIFT_MESSAGE_LOG", folder.file("messages.txt"));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(folder.file("framelift"), {});
+        p.start(folder.file("framelift"), {folder.file("messages.txt")});
         ASSERT_TRUE(p.waitForStarted(10000));
     }
 

@@ -1,0 +1,40 @@
+// The program with its message boxes written to a file instead of shown,
+// for the tests that run it as a process:  framelift-messagelog LOGFILE
+// Every box is appended as "title|text|icon" and answered with its default
+// button, so nothing waits for a person.
+#include "app/startup.h"
+#include "system/ui.h"
+
+#include <QFile>
+
+namespace {
+
+class MessageLogUi : public framelift::DesktopUi {
+public:
+    explicit MessageLogUi(QString path) : path_(std::move(path)) {}
+    framelift::MsgResult message(const QString& text, const QString& title, framelift::MsgIcon icon,
+                                 framelift::MsgButtons buttons, QWidget*) override
+    {
+        QFile log(path_);
+        if (log.open(QIODevice::Append))
+            log.write(QStringLiteral("%1|%2|%3\n").arg(title, text).arg(int(icon)).toUtf8());
+        return buttons == framelift::MsgButtons::YesNo ? framelift::MsgResult::No : framelift::MsgResult::Ok;
+    }
+
+private:
+    QString path_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    MessageLogUi log(QString::fromLocal8Bit(argv[1]));
+    framelift::setUi(&log);
+    argv[1] = argv[0];
+    const int result = framelift::RunFramelift(argc - 1, argv + 1);
+    framelift::setUi(nullptr);
+    return result;
+}
