@@ -185,6 +185,8 @@ void MainForm::BuildWidgets()
 
     movieTimer = new QTimer(this);
     movieTimer->setInterval(10);
+    // Continuous capture runs on this timer: keep its ticks to the millisecond.
+    movieTimer->setTimerType(Qt::PreciseTimer);
     snapshotsTimer = new QTimer(this);
     snapshotsTimer->setInterval(1000);
     toolTipTimer = new QTimer(this);
@@ -309,6 +311,8 @@ LoadOutcome MainForm::Load()
     ApplyCaptions();
     movieTimer->start();
     toolTipTimer->start();
+    // The arrow keys and Enter work the disc's menus from the start.
+    stage->setFocus();
     return outcome;
 }
 

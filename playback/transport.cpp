@@ -259,9 +259,11 @@ void Transport::Reload()
     }
 }
 
+// An interval of zero or less never ticks, as a timer without an interval
+// would not; it must not fire on every pass of the event loop.
 void Transport::SetTimerEnabled(bool enabled)
 {
-    if (enabled)
+    if (enabled && c_.snapshotsTimer->interval() > 0)
         c_.snapshotsTimer->start();
     else
         c_.snapshotsTimer->stop();
@@ -342,9 +344,7 @@ void Transport::TimedToggle()
         c_.continuousSnapshotsButton->setEnabled(!timedOn_);
         if (timedOn_)
             Capture();
-        // An interval of zero or less never ticks, as a timer without an
-        // interval would not; it must not fire on every pass of the event loop.
-        SetTimerEnabled(timedOn_ && c_.snapshotsTimer->interval() > 0);
+        SetTimerEnabled(timedOn_);
     });
 }
 

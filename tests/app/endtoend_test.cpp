@@ -280,7 +280,7 @@ TEST(EndToEnd, ContinuousCaptureKeepsUp)
     std::printf("continuous capture: %d ticks, %lld images, %llu dropped\n", ticksOn, qlonglong(files.size()),
                 static_cast<unsigned long long>(dropped));
     EXPECT_GE(files.size() + qsizetype(dropped), ticksOn - 2) << "every tick asked for an image";
-    EXPECT_GE(files.size(), ticksOn / 2) << "most requests were served";
+    EXPECT_GE(files.size() * 10, ticksOn * 9) << "about one image per tick";
     for (const QString& f : files) {
         const QImage img(p.shots() + "/MOVIE Images/" + f);
         ASSERT_EQ(img.size(), QSize(768, 576)) << f.toStdString();

@@ -538,3 +538,17 @@ TEST(Transport, AnItemWithoutADriveEndsInTheFailurePath)
     ASSERT_EQ(r.recorder.messages.size(), 1);
     EXPECT_EQ(r.recorder.messages[0].text, "Please insert a valid DVD.");
 }
+
+TEST(Transport, AZeroIntervalNeverTicks)
+{
+    Rig r;
+    r.settings.SkipTimedPrompt = 1;
+    r.settings.TimedInterval = 0; // a Config.cfg can hold it
+    r.playing();
+    r.t->TimedToggle();
+    EXPECT_TRUE(r.t->TimedOn());
+    EXPECT_EQ(r.snapshotRequests(), 1) << "the first capture is taken at once";
+    EXPECT_FALSE(r.c.snapshotsTimer->isActive());
+    r.t->Pause();
+    EXPECT_FALSE(r.c.snapshotsTimer->isActive()) << "the pause flip does not start it either";
+}
