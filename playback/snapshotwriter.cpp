@@ -25,6 +25,7 @@
 #include <setjmp.h>
 #include <spng.h>
 #include <stdio.h> // renameat2
+#include <sys/stat.h> // statx
 #include <unistd.h>
 #include <zlib.h>
 
@@ -263,11 +264,41 @@ quint64 numberOf(const std::string& name, const std::string& prefix, const std::
     return n;
 }
 
+// Which folder a path names right now. A folder removed and made again under
+// the same name is another folder: it gets another inode, or, where the file
+// system hands the freed inode straight back, another birth time.
+struct FolderId {
+    bool known = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 bornSec = 0;
+    quint32 bornNsec = 0;
+
+    bool operator==(const FolderId&) const = default;
+};
+
+FolderId folderId(const std::string& folder)
+{
+    FolderId id;
+    struct statx st {};
+    if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_INO | STATX_BTIME, &st) != 0)
+        return id;
+    id.known = true;
+    id.device = (quint64(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    id.inode = st.stx_ino;
+    if (st.stx_mask & STATX_BTIME) {
+        id.bornSec = st.stx_btime.tv_sec;
+        id.bornNsec = st.stx_btime.tv_nsec;
+    }
+    return id;
+}
+
 // The numbers already taken in one folder for one prefix and extension, and
 // where the search for a free one resumes: the folder is read once, not for
-// every image.
+// every image, as long as it stays the same folder.
 struct Numbering {
     bool scanned = false;
+    FolderId folder; // the folder the scan read
     quint64 next = 1;
     std::set<quint64> taken; // taken numbers at or above next
 };
@@ -449,6 +480,17 @@ void SnapshotWriter::State::commitReady()
 void SnapshotWriter::State::commit(Prepared& p)
 {
     const std::string key = p.folder + '\0' + p.prefix + '\0' + p.extension;
+    if (p.ok) {
+        // The user may have deleted the folder and the capture made it again
+        // since the last image: that empty folder numbers from 00001 again.
+        // One stat per image; the folder is read again only when it changed.
+        const FolderId id = folderId(p.folder);
+        Numbering& n = numbering[key];
+        if (n.scanned && n.folder != id)
+            n = Numbering{};
+        if (!n.scanned)
+            n.folder = id;
+    }
     if (p.ok && moveIntoPlace(p.tempPath, p.folder, p.prefix, p.extension, numbering[key])) {
         ++written;
         return;

@@ -4,7 +4,6 @@
 #include <QColor>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -314,6 +313,66 @@ TEST(SnapshotWriterTest, AFolderRemovedWhileCapturingFailsThenCountsAfreshWhenBa
     EXPECT_EQ(entries(folder), QStringList{"IMG_00001.png"});
 }
 
+TEST(SnapshotWriterTest, AFolderDeletedAndMadeAgainBetweenImagesNumbersFrom00001)
+{
+    // The capture makes a deleted image folder again before the next image,
+    // so nothing fails: the new, empty folder must still start at 00001.
+    // Twice over, because a file system may hand the freed inode straight
+    // back to the new folder.
+    TempFolder root;
+    const QString folder = root.file("MOVIE Images");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SnapshotWriter writer;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(writer.submit(job(folder, "JPG")));
+    ASSERT_TRUE(writer.waitForDone(20000));
+    ASSERT_EQ(entries(folder), QStringList({"IMG_00001.jpg", "IMG_00002.jpg", "IMG_00003.jpg"}));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(writer.submit(job(folder, "JPG")));
+        ASSERT_TRUE(writer.waitForDone(20000));
+        EXPECT_EQ(entries(folder), QStringList{"IMG_00001.jpg"}) << "round " << round;
+        // The same folder keeps counting on.
+        ASSERT_TRUE(writer.submit(job(folder, "JPG")));
+        ASSERT_TRUE(writer.waitForDone(20000));
+        EXPECT_EQ(entries(folder), QStringList({"IMG_00001.jpg", "IMG_00002.jpg"})) << "round " << round;
+    }
+    EXPECT_EQ(writer.written(), 7u);
+    EXPECT_EQ(writer.failed(), 0u);
+}
+
+TEST(SnapshotWriterTest, SubmitNeverWaitsForEncoding)
+{
+    // Big images keep both workers encoding for a good while; meanwhile
+    // every further submit must come back refused and counted as dropped,
+    // not wait for a slot. No image can be finished by the time the
+    // refusals are all in, so none of them waited for one.
+    TempFolder dir;
+    const int maxPending = 4;
+    SnapshotWriter writer(maxPending, 2);
+    const QSize huge(2560, 1920);
+    for (int i = 0; i < maxPending; ++i)
+        ASSERT_TRUE(writer.submit(SnapshotJob{makeFrame(QColor::fromHsv(i * 60, 255, 255)), huge, dir.path(),
+                                              "IMG_", "PNG"}));
+    int refused = 0;
+    for (int i = 0; i < 50; ++i)
+        refused += !writer.submit(job(dir.path(), "JPG"));
+    const quint64 writtenMeanwhile = writer.written();
+    const int pendingMeanwhile = writer.pending();
+    EXPECT_EQ(refused, 50);
+    EXPECT_EQ(writer.dropped(), 50u);
+    EXPECT_EQ(writtenMeanwhile, 0u);
+    EXPECT_EQ(pendingMeanwhile, maxPending);
+    ASSERT_TRUE(writer.waitForDone(60000));
+    EXPECT_EQ(writer.written(), quint64(maxPending));
+    EXPECT_EQ(writer.failed(), 0u);
+    EXPECT_EQ(writer.peakPending(), maxPending);
+    const QStringList names = entries(dir.path());
+    ASSERT_EQ(names, QStringList({"IMG_00001.png", "IMG_00002.png", "IMG_00003.png", "IMG_00004.png"}));
+    EXPECT_EQ(QImage(dir.file(names.first())).size(), huge);
+}
+
 TEST(SnapshotWriterTest, ABurstNeverBlocksAndDropsWhatCannotBeServed)
 {
     TempFolder dir;
@@ -324,14 +383,12 @@ TEST(SnapshotWriterTest, ABurstNeverBlocksAndDropsWhatCannotBeServed)
         frames.push_back(makeFrame(QColor::fromHsv(i * 36, 255, 255)));
     int accepted = 0;
     int mostPending = 0;
-    QElapsedTimer clock;
-    clock.start();
     for (int i = 0; i < 200; ++i) {
         accepted += writer.submit(job(dir.path(), i % 2 ? "JPG" : "PNG", "IMG_", frames[size_t(i % 10)]));
         mostPending = std::max(mostPending, writer.pending());
     }
-    const qint64 burstMs = clock.elapsed();
-    EXPECT_LT(burstMs, 1000) << "submit must only queue";
+    // That submit only queues is shown by SubmitNeverWaitsForEncoding;
+    // here the counts add up under a burst with both formats mixed.
     EXPECT_GT(writer.dropped(), 0u);
     EXPECT_EQ(writer.dropped() + quint64(accepted), 200u);
     EXPECT_LE(mostPending, maxPending);
