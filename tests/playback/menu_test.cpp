@@ -1,0 +1,119 @@
+// The real VlcPlayer on the menu disc authored at build time
+// (tests/fixtures/make-discs): a still menu whose picture carries the code
+// 1000, with button 1 above button 2. Button 1 plays title 1 (frames 0-99),
+// button 2 title 2 (frames 500-599), so the frame on screen tells which
+// title a key or click chose. Keys and clicks go to the stage as a user's do.
+#include "framecode.h"
+#include "waitfor.h"
+#include "playback/vlcplayer.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using framelift::StageWidget;
+using framelift::VlcPlayer;
+using framelift::test::DecodeFrameNumber;
+using framelift::test::Pump;
+using framelift::test::WaitFor;
+
+namespace {
+
+constexpr int kMenuCode = 1000;
+struct Title {
+    int number, first, last;
+};
+constexpr Title kTitle1{1, 0, 99}, kTitle2{2, 500, 599};
+
+class MenuTest : public ::testing::Test {
+protected:
+    MenuTest() : player({QStringLiteral("--aout=adummy")})
+    {
+        stage = static_cast<StageWidget*>(player.stageWidget());
+        stage->resize(768, 576);
+        stage->show();
+    }
+
+    int FrameOnScreen() const
+    {
+        const auto frame = player.currentFrame();
+        return frame ? DecodeFrameNumber(*frame) : -1;
+    }
+
+    // Starts the disc and waits until its menu is on screen and painted.
+    void OpenMenu()
+    {
+        player.AddMediaItem(QStringLiteral("dvd://" FRAMELIFT_FIXTURE_DIR "/menu.iso"), {}, 2, 0);
+        player.StartPlayback();
+        ASSERT_TRUE(WaitFor([&] { return FrameOnScreen() == kMenuCode && !stage->pictureRect().isEmpty(); }))
+            << "the menu never showed; frame on screen: " << FrameOnScreen();
+    }
+
+    // Waits until a frame of the title is on screen; any other picture on
+    // the way there other than the menu's fails the wait.
+    testing::AssertionResult Plays(const Title& title)
+    {
+        int seen = -1;
+        const bool ok = WaitFor([&] {
+            const int frame = FrameOnScreen();
+            if (frame >= 0 && frame != kMenuCode)
+                seen = frame;
+            return seen >= 0;
+        }, 5000);
+        if (!ok)
+            return testing::AssertionFailure() << "still on the menu, no title " << title.number;
+        if (seen < title.first || seen > title.last)
+            return testing::AssertionFailure() << "frame " << seen << " is not from title " << title.number;
+        return testing::AssertionSuccess();
+    }
+
+    VlcPlayer player;
+    StageWidget* stage = nullptr;
+};
+
+TEST_F(MenuTest, ArrowKeysAndEnterChooseTheButton)
+{
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        Title title;
+    };
+    const Case cases[] = {
+        {"Enter", {Qt::Key_Return}, kTitle1},
+        {"Down, Enter", {Qt::Key_Down, Qt::Key_Return}, kTitle2},
+        {"Down, Up, Enter", {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, kTitle1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenMenu();
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(stage, key);
+        EXPECT_TRUE(Plays(c.title));
+        player.StopPlayback();
+    }
+}
+
+TEST_F(MenuTest, AClickOnThePictureActivatesTheSelectedButton)
+{
+    OpenMenu();
+    QTest::keyClick(stage, Qt::Key_Down);
+    // The click presses the highlighted button wherever it lands on the
+    // picture; the centre is on neither button.
+    QTest::mouseClick(stage, Qt::LeftButton, {}, stage->pictureRect().center());
+    EXPECT_TRUE(Plays(kTitle2));
+}
+
+TEST_F(MenuTest, AClickOutsideThePictureActivatesNothing)
+{
+    stage->resize(1200, 576); // black bars left and right of the 4:3 picture
+    OpenMenu();
+    QTest::mouseClick(stage, Qt::LeftButton, {}, QPoint(20, 288));
+    Pump(500);
+    EXPECT_EQ(FrameOnScreen(), kMenuCode) << "the still menu holds";
+    QTest::mouseClick(stage, Qt::LeftButton, {}, stage->pictureRect().center());
+    EXPECT_TRUE(Plays(kTitle1));
+}
+
+} // namespace
