@@ -1,0 +1,210 @@
+// Continuous capture on the test disc, as the user runs it: the program
+// window (MainForm with VlcPlayer) plays the disc and continuous capture is
+// switched on for a while, once writing PNG and once JPG. Figures: images
+// written per second, the share of movie-timer ticks served with an image,
+// the longest gap between two ticks, peak memory. The reference is libVLC's
+// own snapshot call (libvlc_video_take_snapshot) on the same disc, called
+// back to back for the same time. Each case runs in a child process.
+//
+//   continuous_bench [seconds] [disc.iso]            all cases and the ratios
+//   continuous_bench png|jpg|vlc seconds disc        one case (what the parent runs)
+#include "app/mainform.h"
+#include "playback/discaddress.h"
+#include "playback/vlcplayer.h"
+#include "system/ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+#include <vlc/vlc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+double PeakRssMb()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_maxrss / 1024.0;
+}
+
+// The opening waits are real waits for a person; here they only slow the run.
+class QuietUi : public framelift::DesktopUi {
+public:
+    void wait(int) override {}
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+int RunProgram(int argc, char** argv, bool jpeg, int seconds, const char* disc)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QuietUi quiet;
+    framelift::setUi(&quiet);
+    QTemporaryDir folder;
+    framelift::Settings settings;
+    settings.ProgramFolder = folder.path();
+    auto owned = std::make_unique<framelift::VlcPlayer>(QStringList{QStringLiteral("--aout=adummy")});
+    framelift::VlcPlayer* player = owned.get();
+    framelift::MainForm form(settings, std::move(owned));
+    form.Load();
+    settings.SnapshotPath = folder.path();
+    settings.ImageFormat = jpeg ? 1 : 0;
+    form.transport().BuildSnapshotOptions();
+    form.show();
+    form.transport().OpenMedia(QString::fromLocal8Bit(disc), QStringLiteral("MOVIE"));
+    if (!WaitFor([&] { return player->IsPlaying() && player->ElapsedSeconds() >= 1; }, 20000)) {
+        std::printf("%s the disc did not play\n", jpeg ? "jpg" : "png");
+        return 1;
+    }
+
+    int ticks = 0;
+    qint64 longestGap = 0;
+    QElapsedTimer sinceTick;
+    QObject::connect(form.movieTimer, &QTimer::timeout, [&] {
+        if (!form.transport().ContinuousOn())
+            return;
+        if (ticks > 0)
+            longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
+        sinceTick.start();
+        ++ticks;
+    });
+    form.continuousSnapshotsButton->click();
+    QElapsedTimer clock;
+    clock.start();
+    WaitFor([&] { return clock.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
+    form.continuousSnapshotsButton->click();
+    const double wall = clock.nsecsElapsed() / 1e9;
+    player->snapshotWriter().waitForDone(60000);
+    const auto written = player->snapshotWriter().written();
+    std::printf("%s images=%llu dropped=%llu failed=%llu ticks=%d images_per_s=%.1f ticks_served_pct=%.1f "
+                "longest_tick_gap_ms=%.1f peak_rss_mb=%.1f\n",
+                jpeg ? "jpg" : "png", static_cast<unsigned long long>(written),
+                static_cast<unsigned long long>(player->snapshotWriter().dropped()),
+                static_cast<unsigned long long>(player->snapshotWriter().failed()), ticks, written / wall,
+                ticks > 0 ? 100.0 * double(written) / ticks : 0.0, longestGap / 1e6, PeakRssMb());
+    framelift::setUi(nullptr);
+    return 0;
+}
+
+// libVLC's own snapshot call, back to back, on the same disc.
+std::vector<unsigned char> frameBuffer;
+
+int RunVlc(int seconds, const char* disc)
+{
+    const char* args[] = {"--quiet", "--no-video-title-show", "--no-xlib", "--avcodec-hw=none", "--aout=adummy",
+                          "--no-snapshot-preview"};
+    libvlc_instance_t* vlc = libvlc_new(int(std::size(args)), args);
+    libvlc_media_t* media = libvlc_media_new_location(vlc, framelift::DiscMrl(QString::fromLocal8Bit(disc)).toUtf8().constData());
+    libvlc_media_player_t* mp = libvlc_media_player_new_from_media(media);
+    libvlc_video_set_format_callbacks(
+        mp,
+        [](void**, char* chroma, unsigned* width, unsigned* height, unsigned* pitches, unsigned* lines) -> unsigned {
+            std::memcpy(chroma, "RV32", 4);
+            pitches[0] = *width * 4;
+            lines[0] = *height;
+            frameBuffer.assign(size_t(pitches[0]) * lines[0], 0);
+            return 1;
+        },
+        nullptr);
+    libvlc_video_set_callbacks(
+        mp, [](void*, void** planes) -> void* { planes[0] = frameBuffer.data(); return nullptr; }, nullptr, nullptr,
+        nullptr);
+    libvlc_media_player_play(mp);
+    QElapsedTimer clock;
+    clock.start();
+    while (libvlc_media_player_get_time(mp) < 1000 && clock.elapsed() < 20000)
+        QThread::msleep(20);
+
+    QTemporaryDir folder;
+    int taken = 0, refused = 0;
+    clock.restart();
+    while (clock.elapsed() < seconds * 1000) {
+        const std::string path = folder.filePath(QStringLiteral("shot%1.png").arg(taken + refused)).toStdString();
+        if (libvlc_video_take_snapshot(mp, 0, path.c_str(), 768, 576) == 0)
+            ++taken;
+        else
+            ++refused;
+    }
+    const double wall = clock.nsecsElapsed() / 1e9;
+    const auto files = QDir(folder.path()).entryList(QDir::Files).size();
+    std::printf("vlc images=%lld calls_refused=%d images_per_s=%.1f peak_rss_mb=%.1f\n", qlonglong(files), refused,
+                files / wall, PeakRssMb());
+    libvlc_media_player_stop(mp);
+    libvlc_media_player_release(mp);
+    libvlc_media_release(media);
+    libvlc_release(vlc);
+    return 0;
+}
+
+std::string RunChild(const char* self, const char* which, int seconds, const char* disc)
+{
+    const std::string command = std::string("'") + self + "' " + which + " " + std::to_string(seconds) + " '" + disc + "'";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, p))
+            out += line;
+        pclose(p);
+    }
+    return out;
+}
+
+double Field(const std::string& line, const char* key)
+{
+    const size_t at = line.find(key);
+    return at == std::string::npos ? 0.0 : std::atof(line.c_str() + at + std::strlen(key));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && (std::strcmp(argv[1], "png") == 0 || std::strcmp(argv[1], "jpg") == 0))
+        return RunProgram(argc, argv, std::strcmp(argv[1], "jpg") == 0, std::atoi(argv[2]), argv[3]);
+    if (argc >= 4 && std::strcmp(argv[1], "vlc") == 0)
+        return RunVlc(std::atoi(argv[2]), argv[3]);
+
+    const int seconds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 8;
+    const std::string disc = argc >= 3 ? argv[2] : FRAMELIFT_FIXTURE_DIR "/movie.iso";
+    std::printf("continuous capture on %s for %d s in each case\n", disc.c_str(), seconds);
+    const std::string png = RunChild(argv[0], "png", seconds, disc.c_str());
+    const std::string jpg = RunChild(argv[0], "jpg", seconds, disc.c_str());
+    const std::string vlc = RunChild(argv[0], "vlc", seconds, disc.c_str());
+    std::fputs(png.c_str(), stdout);
+    std::fputs(jpg.c_str(), stdout);
+    std::fputs(vlc.c_str(), stdout);
+    const double reference = Field(vlc, "images_per_s=");
+    for (const auto& [name, line] : {std::pair{"png", png}, std::pair{"jpg", jpg}}) {
+        const double rate = Field(line, "images_per_s=");
+        std::printf("%s: %.1f%% of ticks served, longest tick gap %.1f ms, %.2f times libVLC's own snapshot rate\n",
+                    name, Field(line, "ticks_served_pct="), Field(line, "longest_tick_gap_ms="),
+                    reference > 0 ? rate / reference : 0.0);
+    }
+    return 0;
+}
