@@ -266,7 +266,8 @@ quint64 numberOf(const std::string& name, const std::string& prefix, const std::
 
 // Which folder a path names right now. A folder removed and made again under
 // the same name is another folder: it gets another inode, or, where the file
-// system hands the freed inode straight back, another birth time.
+// system hands the freed inode straight back (ext4 does, nearly always),
+// another birth time.
 struct FolderId {
     bool known = false;
     quint64 device = 0;
