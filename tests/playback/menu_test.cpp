@@ -2,7 +2,8 @@
 // (tests/fixtures/make-discs): a still menu whose picture carries the code
 // 1000, with button 1 above button 2. Button 1 plays title 1 (frames 0-99),
 // button 2 title 2 (frames 500-599), so the frame on screen tells which
-// title a key or click chose. Keys and clicks go to the stage as a user's do.
+// title a key or click chose; libVLC draws the highlight, a yellow ring,
+// into the picture. Keys and clicks go to the stage as a user's do.
 #include "framecode.h"
 #include "waitfor.h"
 #include "playback/vlcplayer.h"
@@ -26,6 +27,17 @@ struct Title {
     int number, first, last;
 };
 constexpr Title kTitle1{1, 0, 99}, kTitle2{2, 500, 599};
+
+// A point on the left side of each button's highlight ring, in the coded
+// 720x576 picture.
+constexpr int kRingX = 196;
+constexpr int kRingY[] = {392, 488};
+
+bool Highlighted(const QImage& picture, int button)
+{
+    const QRgb p = picture.pixel(kRingX, kRingY[button - 1]);
+    return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 96;
+}
 
 class MenuTest : public ::testing::Test {
 protected:
@@ -51,8 +63,20 @@ protected:
             << "the menu never showed; frame on screen: " << FrameOnScreen();
     }
 
-    // Waits until a frame of the title is on screen; any other picture on
-    // the way there other than the menu's fails the wait.
+    // Waits until the highlight is on the button and on no other.
+    testing::AssertionResult HighlightOn(int button)
+    {
+        const bool ok = WaitFor([&] {
+            const auto frame = player.currentFrame();
+            return frame && Highlighted(*frame, button) && !Highlighted(*frame, 3 - button);
+        }, 3000);
+        if (ok)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the highlight never settled on button " << button;
+    }
+
+    // Waits for the first readable picture after the menu's: it must be
+    // one of the title's frames.
     testing::AssertionResult Plays(const Title& title)
     {
         int seen = -1;
@@ -77,19 +101,26 @@ TEST_F(MenuTest, ArrowKeysAndEnterChooseTheButton)
 {
     struct Case {
         const char* name;
-        std::vector<Qt::Key> keys;
-        Title title;
+        std::vector<Qt::Key> arrows;
+        Title title; // its number is the button's
     };
     const Case cases[] = {
-        {"Enter", {Qt::Key_Return}, kTitle1},
-        {"Down, Enter", {Qt::Key_Down, Qt::Key_Return}, kTitle2},
-        {"Down, Up, Enter", {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, kTitle1},
+        {"Enter", {}, kTitle1},
+        {"Down, Enter", {Qt::Key_Down}, kTitle2},
+        {"Down, Up, Enter", {Qt::Key_Down, Qt::Key_Up}, kTitle1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OpenMenu();
-        for (Qt::Key key : c.keys)
+        if (HasFatalFailure())
+            return;
+        for (Qt::Key key : c.arrows)
             QTest::keyClick(stage, key);
+        // libVLC shows the highlight only once a key moved it.
+        if (!c.arrows.empty()) {
+            EXPECT_TRUE(HighlightOn(c.title.number));
+        }
+        QTest::keyClick(stage, Qt::Key_Return);
         EXPECT_TRUE(Plays(c.title));
         player.StopPlayback();
     }
@@ -99,6 +130,7 @@ TEST_F(MenuTest, AClickOnThePictureActivatesTheSelectedButton)
 {
     OpenMenu();
     QTest::keyClick(stage, Qt::Key_Down);
+    ASSERT_TRUE(HighlightOn(2));
     // The click presses the highlighted button wherever it lands on the
     // picture; the centre is on neither button.
     QTest::mouseClick(stage, Qt::LeftButton, {}, stage->pictureRect().center());
