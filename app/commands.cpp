@@ -78,8 +78,14 @@ void MainForm::OpenImage(const QString& path)
 {
     QFileInfo info(path);
     QString drive = info.absoluteFilePath();
-    // A file picked inside a VIDEO_TS folder (VIDEO_TS.IFO) stands for the disc folder.
-    if (info.isFile() && info.dir().dirName().compare(QStringLiteral("VIDEO_TS"), Qt::CaseInsensitive) == 0) {
+    // The VIDEO_TS folder itself, or a file picked inside it (VIDEO_TS.IFO),
+    // stands for the disc folder that holds it.
+    const auto isVideoTs = [](const QString& name) {
+        return name.compare(QStringLiteral("VIDEO_TS"), Qt::CaseInsensitive) == 0;
+    };
+    if (info.isDir() && isVideoTs(info.fileName())) {
+        drive = info.absolutePath();
+    } else if (info.isFile() && isVideoTs(info.dir().dirName())) {
         QDir disc = info.dir();
         disc.cdUp();
         drive = disc.absolutePath();

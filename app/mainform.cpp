@@ -6,6 +6,7 @@
 #include "settings/optionsdialog.h"
 #include "settings/timedsnapshotsdialog.h"
 #include "system/driveenumerator.h"
+#include "system/fileorfolderdialog.h"
 #include "system/ui.h"
 
 #include <QAction>
@@ -79,8 +80,8 @@ MainForm::MainForm(Settings& settings, std::unique_ptr<Player> player, QWidget* 
     transport_ = std::make_unique<Transport>(*player_, settings_, lang_, c, [this] { return AskInterval(); });
 
     chooseImage = [this] {
-        QFileDialog dialog(this, lang_.Text(QStringLiteral("035")).remove(u'&'));
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        // An ISO file, or a disc folder (the one holding VIDEO_TS, or VIDEO_TS itself).
+        FileOrFolderDialog dialog(this, lang_.Text(QStringLiteral("035")).remove(u'&'));
         dialog.setNameFilter(lang_.Text(QStringLiteral("038")));
         if (ui().exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();

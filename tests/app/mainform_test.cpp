@@ -463,3 +463,16 @@ TEST(MainForm, OnePassPerResizeAndNoneWhileMinimised)
     EXPECT_EQ(groups(), shown + 1) << "nothing is written while minimised";
     EXPECT_EQ(w.form->stage->geometry(), stage);
 }
+
+TEST(MainForm, AnImageFolderOpensByAnyOfItsNames)
+{
+    Window w;
+    QDir().mkpath(w.folder.file("Holiday/VIDEO_TS"));
+    w.folder.write("Holiday/VIDEO_TS/VIDEO_TS.IFO", "x");
+    for (const QString picked : {w.folder.file("Holiday"), w.folder.file("Holiday/VIDEO_TS"),
+                                 w.folder.file("Holiday/VIDEO_TS/VIDEO_TS.IFO")}) {
+        w.form->OpenImage(picked);
+        EXPECT_EQ(w.settings.CurrentDrive, w.folder.file("Holiday")) << picked.toStdString();
+        EXPECT_EQ(w.settings.CurrentDiscLabel, "Holiday") << picked.toStdString();
+    }
+}
