@@ -8,6 +8,9 @@
 //
 //   continuous_bench [seconds] [disc.iso]            all cases and the ratios
 //   continuous_bench png|jpg|vlc seconds disc        one case (what the parent runs)
+#include "childrun.h"
+#include "waitfor.h"
+
 #include "app/mainform.h"
 #include "playback/discaddress.h"
 #include "playback/vlcplayer.h"
@@ -34,37 +37,11 @@
 
 namespace {
 
-double PeakRssMb()
-{
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return r.ru_maxrss / 1024.0;
-}
-
-// The opening waits are real waits for a person; here they only slow the run.
-class QuietUi : public framelift::DesktopUi {
-public:
-    void wait(int) override {}
-};
-
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 int RunProgram(int argc, char** argv, bool jpeg, int seconds, const char* disc)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QuietUi quiet;
+    bench::NoWaitUi quiet;
     framelift::setUi(&quiet);
     QTemporaryDir folder;
     framelift::Settings settings;
@@ -78,7 +55,7 @@ int RunProgram(int argc, char** argv, bool jpeg, int seconds, const char* disc)
     form.transport().BuildSnapshotOptions();
     form.show();
     form.transport().OpenMedia(QString::fromLocal8Bit(disc), QStringLiteral("MOVIE"));
-    if (!WaitFor([&] { return player->IsPlaying() && player->ElapsedSeconds() >= 1; }, 20000)) {
+    if (!framelift::test::WaitFor([&] { return player->IsPlaying() && player->ElapsedSeconds() >= 1; }, 20000)) {
         std::printf("%s the disc did not play\n", jpeg ? "jpg" : "png");
         return 1;
     }
@@ -97,7 +74,7 @@ int RunProgram(int argc, char** argv, bool jpeg, int seconds, const char* disc)
     form.continuousSnapshotsButton->click();
     QElapsedTimer clock;
     clock.start();
-    WaitFor([&] { return clock.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
+    framelift::test::WaitFor([&] { return clock.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
     form.continuousSnapshotsButton->click();
     const double wall = clock.nsecsElapsed() / 1e9;
     player->snapshotWriter().waitForDone(60000);
@@ -107,7 +84,7 @@ int RunProgram(int argc, char** argv, bool jpeg, int seconds, const char* disc)
                 jpeg ? "jpg" : "png", static_cast<unsigned long long>(written),
                 static_cast<unsigned long long>(player->snapshotWriter().dropped()),
                 static_cast<unsigned long long>(player->snapshotWriter().failed()), ticks, written / wall,
-                ticks > 0 ? 100.0 * double(written) / ticks : 0.0, longestGap / 1e6, PeakRssMb());
+                ticks > 0 ? 100.0 * double(written) / ticks : 0.0, longestGap / 1e6, bench::PeakRssMb());
     framelift::setUi(nullptr);
     return 0;
 }
@@ -154,31 +131,12 @@ int RunVlc(int seconds, const char* disc)
     const double wall = clock.nsecsElapsed() / 1e9;
     const auto files = QDir(folder.path()).entryList(QDir::Files).size();
     std::printf("vlc images=%lld calls_refused=%d images_per_s=%.1f peak_rss_mb=%.1f\n", qlonglong(files), refused,
-                files / wall, PeakRssMb());
+                files / wall, bench::PeakRssMb());
     libvlc_media_player_stop(mp);
     libvlc_media_player_release(mp);
     libvlc_media_release(media);
     libvlc_release(vlc);
     return 0;
-}
-
-std::string RunChild(const char* self, const char* which, int seconds, const char* disc)
-{
-    const std::string command = std::string("'") + self + "' " + which + " " + std::to_string(seconds) + " '" + disc + "'";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, p))
-            out += line;
-        pclose(p);
-    }
-    return out;
-}
-
-double Field(const std::string& line, const char* key)
-{
-    const size_t at = line.find(key);
-    return at == std::string::npos ? 0.0 : std::atof(line.c_str() + at + std::strlen(key));
 }
 
 } // namespace
@@ -193,17 +151,17 @@ int main(int argc, char** argv)
     const int seconds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 8;
     const std::string disc = argc >= 3 ? argv[2] : FRAMELIFT_FIXTURE_DIR "/movie.iso";
     std::printf("continuous capture on %s for %d s in each case\n", disc.c_str(), seconds);
-    const std::string png = RunChild(argv[0], "png", seconds, disc.c_str());
-    const std::string jpg = RunChild(argv[0], "jpg", seconds, disc.c_str());
-    const std::string vlc = RunChild(argv[0], "vlc", seconds, disc.c_str());
+    const std::string png = bench::RunChild(argv[0], "png", seconds, disc.c_str());
+    const std::string jpg = bench::RunChild(argv[0], "jpg", seconds, disc.c_str());
+    const std::string vlc = bench::RunChild(argv[0], "vlc", seconds, disc.c_str());
     std::fputs(png.c_str(), stdout);
     std::fputs(jpg.c_str(), stdout);
     std::fputs(vlc.c_str(), stdout);
-    const double reference = Field(vlc, "images_per_s=");
+    const double reference = bench::Field(vlc, "images_per_s=");
     for (const auto& [name, line] : {std::pair{"png", png}, std::pair{"jpg", jpg}}) {
-        const double rate = Field(line, "images_per_s=");
+        const double rate = bench::Field(line, "images_per_s=");
         std::printf("%s: %.1f%% of ticks served, longest tick gap %.1f ms, %.2f times libVLC's own snapshot rate\n",
-                    name, Field(line, "ticks_served_pct="), Field(line, "longest_tick_gap_ms="),
+                    name, bench::Field(line, "ticks_served_pct="), bench::Field(line, "longest_tick_gap_ms="),
                     reference > 0 ? rate / reference : 0.0);
     }
     return 0;

@@ -7,6 +7,8 @@
 //
 //   playback_bench [seconds] [disc.iso]               all cases and the ratios
 //   playback_bench program|player|floor seconds disc  one case (what the parent runs)
+#include "childrun.h"
+
 #include "app/mainform.h"
 #include "playback/discaddress.h"
 #include "playback/vlcplayer.h"
@@ -39,17 +41,10 @@ double CpuSeconds()
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-long PeakRssKb()
-{
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return r.ru_maxrss;
-}
-
 void Report(const char* name, double cpu, double wall, unsigned long long frames)
 {
     std::printf("%s cpu_s=%.3f wall_s=%.3f cpu_pct=%.1f peak_rss_mb=%.1f frames=%llu\n", name, cpu, wall,
-                100.0 * cpu / wall, PeakRssKb() / 1024.0, frames);
+                100.0 * cpu / wall, bench::PeakRssMb(), frames);
 }
 
 int RunPlayer(int argc, char** argv, int seconds, const char* disc)
@@ -125,34 +120,18 @@ int RunProgram(int argc, char** argv, int seconds, const char* disc)
     framelift::MainForm form(settings, std::move(player));
     form.Load();
     form.show();
+    // From the click on the drive, as the other cases count from their start.
+    bench::NoWaitUi noWaits;
+    framelift::setUi(&noWaits);
     const double cpu0 = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    QTimer::singleShot(0, &form, [&] { form.transport().OpenMedia(QString::fromLocal8Bit(disc), QStringLiteral("MOVIE")); });
+    form.transport().OpenMedia(QString::fromLocal8Bit(disc), QStringLiteral("MOVIE"));
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     app.exec();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Report("program", CpuSeconds() - cpu0, wall, vlc->framesDisplayed());
+    framelift::setUi(nullptr);
     return vlc->MediaFailed() ? 1 : 0;
-}
-
-// Runs one case in a child and returns its report line.
-std::string RunChild(const char* self, const char* which, int seconds, const char* disc)
-{
-    const std::string command = std::string("'") + self + "' " + which + " " + std::to_string(seconds) + " '" + disc + "'";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, p))
-            out += line;
-        pclose(p);
-    }
-    return out;
-}
-
-double Field(const std::string& line, const char* key)
-{
-    const size_t at = line.find(key);
-    return at == std::string::npos ? 0.0 : std::atof(line.c_str() + at + std::strlen(key));
 }
 
 } // namespace
@@ -169,19 +148,19 @@ int main(int argc, char** argv)
     const int seconds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 10;
     const std::string disc = argc >= 3 ? argv[2] : FRAMELIFT_FIXTURE_DIR "/movie.iso";
     std::printf("playing %s for %d s in each case\n", disc.c_str(), seconds);
-    const std::string floor = RunChild(argv[0], "floor", seconds, disc.c_str());
-    const std::string player = RunChild(argv[0], "player", seconds, disc.c_str());
-    const std::string program = RunChild(argv[0], "program", seconds, disc.c_str());
+    const std::string floor = bench::RunChild(argv[0], "floor", seconds, disc.c_str());
+    const std::string player = bench::RunChild(argv[0], "player", seconds, disc.c_str());
+    const std::string program = bench::RunChild(argv[0], "program", seconds, disc.c_str());
     std::fputs(floor.c_str(), stdout);
     std::fputs(player.c_str(), stdout);
     std::fputs(program.c_str(), stdout);
-    const double cpuFloor = Field(floor, "cpu_s="), rssFloor = Field(floor, "peak_rss_mb=");
+    const double cpuFloor = bench::Field(floor, "cpu_s="), rssFloor = bench::Field(floor, "peak_rss_mb=");
     if (cpuFloor <= 0 || rssFloor <= 0) {
         std::printf("the floor failed to report\n");
         return 1;
     }
     for (const auto& [name, line] : {std::pair{"player", player}, std::pair{"program", program}}) {
-        const double cpu = Field(line, "cpu_s="), rss = Field(line, "peak_rss_mb=");
+        const double cpu = bench::Field(line, "cpu_s="), rss = bench::Field(line, "peak_rss_mb=");
         if (cpu > 0 && rss > 0)
             std::printf("ratio %s/floor: cpu %.2f, peak rss %.2f\n", name, cpu / cpuFloor, rss / rssFloor);
         else
