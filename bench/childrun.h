@@ -40,11 +40,18 @@ inline double PeakRssMb()
     return r.ru_maxrss / 1024.0;
 }
 
-// The program's blocking waits are pauses for a person; a benchmark counts
-// playing and capturing, so it runs without them.
+// The program's blocking waits and message boxes are for a person; a
+// benchmark counts playing and capturing, so it runs without them (a message
+// goes to the error stream).
 class NoWaitUi : public framelift::DesktopUi {
 public:
     void wait(int) override {}
+    framelift::MsgResult message(const QString& text, const QString& title, framelift::MsgIcon,
+                                 framelift::MsgButtons, QWidget*) override
+    {
+        std::fprintf(stderr, "message: %s: %s\n", qPrintable(title), qPrintable(text));
+        return framelift::MsgResult::Ok;
+    }
 };
 
 } // namespace bench

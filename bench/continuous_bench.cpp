@@ -61,13 +61,16 @@ int RunProgram(int argc, char** argv, bool jpeg, int seconds, const char* disc)
     }
 
     int ticks = 0;
+    int gapsOver20 = 0;
     qint64 longestGap = 0;
     QElapsedTimer sinceTick;
     QObject::connect(form.movieTimer, &QTimer::timeout, [&] {
         if (!form.transport().ContinuousOn())
             return;
-        if (ticks > 0)
+        if (ticks > 0) {
             longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
+            gapsOver20 += sinceTick.nsecsElapsed() > 20'000'000;
+        }
         sinceTick.start();
         ++ticks;
     });
@@ -80,11 +83,11 @@ int RunProgram(int argc, char** argv, bool jpeg, int seconds, const char* disc)
     player->snapshotWriter().waitForDone(60000);
     const auto written = player->snapshotWriter().written();
     std::printf("%s images=%llu dropped=%llu failed=%llu ticks=%d images_per_s=%.1f ticks_served_pct=%.1f "
-                "longest_tick_gap_ms=%.1f peak_rss_mb=%.1f\n",
+                "longest_tick_gap_ms=%.1f gaps_over_20ms=%d peak_rss_mb=%.1f\n",
                 jpeg ? "jpg" : "png", static_cast<unsigned long long>(written),
                 static_cast<unsigned long long>(player->snapshotWriter().dropped()),
                 static_cast<unsigned long long>(player->snapshotWriter().failed()), ticks, written / wall,
-                ticks > 0 ? 100.0 * double(written) / ticks : 0.0, longestGap / 1e6, bench::PeakRssMb());
+                ticks > 0 ? 100.0 * double(written) / ticks : 0.0, longestGap / 1e6, gapsOver20, bench::PeakRssMb());
     framelift::setUi(nullptr);
     return 0;
 }

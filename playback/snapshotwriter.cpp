@@ -427,10 +427,11 @@ struct SnapshotWriter::State {
 
 void SnapshotWriter::State::run()
 {
-    // A batch thread never preempts the thread that woke it: submit() stays
-    // quick even when every core is busy, and playback keeps its share.
-    sched_param batch{};
-    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+    // Encoding takes whatever the window's thread and the decoder leave: an
+    // idle-class thread gives way at once when either wakes, so the 10 ms
+    // timer keeps its pace even while both cores encode.
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
     for (;;) {
         std::pair<quint64, SnapshotJob> item;
         {
@@ -525,7 +526,19 @@ SnapshotWriter::~SnapshotWriter()
 bool SnapshotWriter::submit(SnapshotJob job)
 {
     {
-        std::lock_guard lock(d->mutex);
+        // The workers run in the idle class and hold this lock only for a few
+        // instructions, but one preempted while holding it could keep the
+        // window's thread waiting behind busier threads. Never wait for it:
+        // a request that finds it taken for longer than a moment is dropped.
+        std::unique_lock lock(d->mutex, std::try_to_lock);
+        for (int spin = 0; !lock.owns_lock() && spin < 200; ++spin) {
+            std::this_thread::yield();
+            lock.try_lock();
+        }
+        if (!lock.owns_lock()) {
+            ++d->dropped;
+            return false;
+        }
         if (d->stopping || d->pending >= d->maxPending) {
             ++d->dropped;
             return false;
