@@ -27,17 +27,25 @@ namespace framelift {
 
 namespace {
 
+// A control of the window: made under parent, named, at its design place.
+template <typename T>
+T* place(QWidget* parent, const char* name, const LayoutRect& r)
+{
+    auto* w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(PixelRect(r));
+    return w;
+}
+
 QToolButton* makeButton(QWidget* parent, const char* name, Glyph glyph, const LayoutRect& r)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
+    auto* b = place<QToolButton>(parent, name, r);
     b->setIcon(GlyphIcon(glyph));
     b->setIconSize(QSize(int(r.Height * 0.6), int(r.Height * 0.6)));
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     b->setMouseTracking(true);
-    b->setGeometry(PixelRect(r));
     return b;
 }
 
@@ -122,35 +130,26 @@ void MainForm::BuildWidgets()
     stage->setObjectName(QStringLiteral("stage"));
     stage->setGeometry(PixelRect(r.stage));
 
-    logoHide = new QLabel(client);
-    logoHide->setObjectName(QStringLiteral("logoHide"));
+    logoHide = place<QLabel>(client, "logoHide", r.logoHide);
     logoHide->setAutoFillBackground(true);
     QPalette white = logoHide->palette();
     white.setColor(QPalette::Window, Qt::white);
     logoHide->setPalette(white);
     logoHide->setAlignment(Qt::AlignCenter);
     logoHide->setPixmap(GlyphIcon(Glyph::App).pixmap(64, 64));
-    logoHide->setGeometry(PixelRect(r.logoHide));
 
-    movieProgress = new QProgressBar(client);
-    movieProgress->setObjectName(QStringLiteral("movieProgress"));
+    movieProgress = place<QProgressBar>(client, "movieProgress", r.movieProgress);
     movieProgress->setRange(0, 100);
     movieProgress->setTextVisible(false);
     movieProgress->setCursor(Qt::PointingHandCursor);
-    movieProgress->setGeometry(PixelRect(r.movieProgress));
 
-    mediaActionsTitle = new QLabel(QStringLiteral("Media Actions"), client);
-    mediaActionsTitle->setObjectName(QStringLiteral("mediaActionsTitle"));
-    mediaActionsTitle->setGeometry(PixelRect(r.mediaActionsTitle));
+    mediaActionsTitle = place<QLabel>(client, "mediaActionsTitle", r.mediaActionsTitle);
+    mediaActionsTitle->setText(QStringLiteral("Media Actions"));
 
-    timeElapsed = new QLabel(client);
-    timeElapsed->setObjectName(QStringLiteral("timeElapsed"));
+    timeElapsed = place<QLabel>(client, "timeElapsed", r.timeElapsed);
     timeElapsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    timeElapsed->setGeometry(PixelRect(r.timeElapsed));
 
-    controlFrame = new QWidget(client);
-    controlFrame->setObjectName(QStringLiteral("controlFrame"));
-    controlFrame->setGeometry(PixelRect(r.controlFrame));
+    controlFrame = place<QWidget>(client, "controlFrame", r.controlFrame);
     const auto& t = DesignLayout::transportButtons;
     rewindButton = makeButton(controlFrame, "rewindButton", Glyph::Rewind, t[0]);
     playButton = makeButton(controlFrame, "playButton", Glyph::Play, t[1]);
@@ -159,30 +158,24 @@ void MainForm::BuildWidgets()
     ffButton = makeButton(controlFrame, "ffButton", Glyph::FastForward, t[4]);
     muteStatus = makeButton(controlFrame, "muteStatus", Glyph::SoundOn, r.muteStatus);
     muteStatus->setText(QStringLiteral("U"));
-    volumeSlider = new QSlider(Qt::Horizontal, controlFrame);
-    volumeSlider->setObjectName(QStringLiteral("volumeSlider"));
+    volumeSlider = place<QSlider>(controlFrame, "volumeSlider", r.volumeSlider);
+    volumeSlider->setOrientation(Qt::Horizontal);
     volumeSlider->setRange(0, 100);
     volumeSlider->setMouseTracking(true);
-    volumeSlider->setGeometry(PixelRect(r.volumeSlider));
 
-    editTitle = new QLabel(QStringLiteral("Media Tools"), client);
-    editTitle->setObjectName(QStringLiteral("editTitle"));
-    editTitle->setGeometry(PixelRect(r.editTitle));
+    editTitle = place<QLabel>(client, "editTitle", r.editTitle);
+    editTitle->setText(QStringLiteral("Media Tools"));
 
-    toolsFrame = new QWidget(client);
-    toolsFrame->setObjectName(QStringLiteral("toolsFrame"));
-    toolsFrame->setGeometry(PixelRect(r.toolsFrame));
+    toolsFrame = place<QWidget>(client, "toolsFrame", r.toolsFrame);
     const auto& k = DesignLayout::toolButtons;
     snapshotButton = makeButton(toolsFrame, "snapshotButton", Glyph::Snapshot, k[0]);
     continuousSnapshotsButton = makeButton(toolsFrame, "continuousSnapshotsButton", Glyph::Continuous, k[1]);
     timedSnapshotsButton = makeButton(toolsFrame, "timedSnapshotsButton", Glyph::Timed, k[2]);
     fullScreenButton = makeButton(toolsFrame, "fullScreenButton", Glyph::FullScreen, k[3]);
 
-    toolTips = new QLabel(client);
-    toolTips->setObjectName(QStringLiteral("toolTips"));
+    toolTips = place<QLabel>(client, "toolTips", r.toolTips);
     for (QLabel* label : {mediaActionsTitle, timeElapsed, editTitle, toolTips})
         label->setPalette(pal);
-    toolTips->setGeometry(PixelRect(r.toolTips));
 
     movieTimer = new QTimer(this);
     movieTimer->setInterval(10);
@@ -228,6 +221,12 @@ void MainForm::BuildMenus()
     aboutMenu = helpMenu->addAction(QStringLiteral("&About"));
 }
 
+// The mute button's text "U"/"V" is the mute state; its icon shows it.
+void MainForm::ShowMuteState()
+{
+    muteStatus->setIcon(GlyphIcon(muteStatus->text() == u"U" ? Glyph::SoundOn : Glyph::SoundOff));
+}
+
 void MainForm::ConnectControls()
 {
     Transport* t = transport_.get();
@@ -238,12 +237,12 @@ void MainForm::ConnectControls()
     connect(ffButton, &QToolButton::clicked, t, &Transport::FastForward);
     connect(muteStatus, &QToolButton::clicked, this, [this] {
         transport_->Mute();
-        muteStatus->setIcon(GlyphIcon(muteStatus->text() == u"U" ? Glyph::SoundOn : Glyph::SoundOff));
+        ShowMuteState();
     });
     connect(volumeSlider, &QSlider::valueChanged, this, [this] {
         if (!settingVolume_) {
             transport_->VolumeChanged();
-            muteStatus->setIcon(GlyphIcon(muteStatus->text() == u"U" ? Glyph::SoundOn : Glyph::SoundOff));
+            ShowMuteState();
         }
     });
     connect(snapshotButton, &QToolButton::clicked, t, &Transport::SnapshotButtonClick);

@@ -129,6 +129,7 @@ private:
     void BuildWidgets();
     void BuildMenus();
     void ConnectControls();
+    void ShowMuteState();
     void ApplySkin();
     void UnloadSecondaryWindows();
     void ShowTip(QWidget* control);
