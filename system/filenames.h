@@ -1,0 +1,27 @@
+#pragma once
+// The one rule for names the program gives to files and folders: a name must
+// stand for exactly one entry inside its folder, never for a step out of it.
+#include <QString>
+
+namespace framelift {
+
+// A character no file name can hold here ("/" and NUL), or one that would
+// make a name unreadable in a listing (every other control character).
+bool IsForbiddenNameChar(QChar c);
+
+// A name the user chooses for files (the snapshot prefix, a language pack):
+// not empty, not "." or "..", without control characters and without any of
+// < > : " / \ | ? *, so it names one file inside its folder on every common
+// file system.
+bool IsSafeFileName(const QString& name);
+
+// A language pack's file name: a safe file name ending in ".ini" with at
+// least one character before it.
+bool IsLanguageFileName(const QString& name);
+
+// A folder name made from outside text, such as a disc's volume label: every
+// forbidden character becomes "_", and "" "." or ".." become "_", so the
+// result always names one folder directly inside its parent.
+QString SafeFolderName(const QString& text);
+
+} // namespace framelift
