@@ -5,14 +5,21 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace framelift {
 
 std::unique_ptr<DvdDisc> DvdDisc::Open(const QString& path)
 {
+    // libdvdread reports a path it cannot find with perror, past its logger.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (name.isEmpty() || ::stat(name.constData(), &st) != 0)
+        return nullptr;
     std::unique_ptr<DvdDisc> disc(new DvdDisc);
     static const dvd_logger_cb logger{&DvdDisc::Log};
     // The disc object is the logger's context: it stays put while open.
-    disc->reader_ = DVDOpen2(disc.get(), &logger, QFile::encodeName(path).constData());
+    disc->reader_ = DVDOpen2(disc.get(), &logger, name.constData());
     if (!disc->reader_)
         return nullptr;
     return disc;
