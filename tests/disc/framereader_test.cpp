@@ -7,6 +7,7 @@
 #include "disc/timecode.h"
 #include "framecode.h"
 #include "scrambledisc.h"
+#include "settings/languagekeys.h"
 #include "tempfolder.h"
 
 #include <QDir>
@@ -435,6 +436,18 @@ TEST(FrameReader, OneReaderPerThread)
     EXPECT_EQ(results[0].frames, 500);
     EXPECT_EQ(results[1].frames, 150);
     EXPECT_EQ(results[0].wrong + results[1].wrong, 0);
+}
+
+TEST(DiscError, EveryFailureHasAMessageInTheLanguagePacks)
+{
+    EXPECT_TRUE(DiscErrorKey(DiscError::None).isEmpty());
+    for (const DiscError e : {DiscError::NotADisc, DiscError::Damaged, DiscError::NoSuchTitle, DiscError::Encrypted,
+                              DiscError::ReadFailed}) {
+        const QString key = DiscErrorKey(e);
+        EXPECT_TRUE(ExtraKeys().contains(key)) << int(e);
+        EXPECT_FALSE(DefaultText(key).isEmpty()) << int(e);
+    }
+    EXPECT_TRUE(DefaultText(DiscErrorKey(DiscError::Encrypted)).contains("encrypted"));
 }
 
 } // namespace
