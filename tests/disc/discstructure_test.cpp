@@ -150,14 +150,6 @@ QString CopyMovie(const TempFolder& temp)
     return temp.file("movie");
 }
 
-void Overwrite(const QString& path, qint64 at, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek(at));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 TEST(DiscStructure, MissingOrDamagedIfoFilesGiveAClearError)
 {
     struct Case {
