@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <unistd.h>
 
@@ -260,8 +261,26 @@ double MeanCombing(DeinterlaceMode mode, qint64 from, int frames)
     return sum / frames;
 }
 
+// One field of a woven frame: its even (top) or odd (bottom) lines.
+QImage Field(const QImage& frame, int parity)
+{
+    QImage field(frame.width(), frame.height() / 2, frame.format());
+    for (int y = 0; y < field.height(); ++y)
+        std::memcpy(field.scanLine(y), frame.constScanLine(2 * y + parity), size_t(frame.bytesPerLine()));
+    return field;
+}
+
 TEST(FrameReader, DeinterlacingTakesTheCombingOut)
 {
+    // Each field of the interlaced disc carries the frame's number whole.
+    FrameReader woven;
+    ASSERT_TRUE(OpenTitle(woven, "interlaced.iso", 1));
+    ASSERT_TRUE(woven.Seek(37));
+    const std::optional<DecodedFrame> f = woven.Read();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(DecodeFrameNumber(Field(*f->image, 0)), 37);
+    EXPECT_EQ(DecodeFrameNumber(Field(*f->image, 1)), 37);
+
     const double off = MeanCombing(DeinterlaceMode::Off, 40, 10);
     EXPECT_GT(off, 20.0) << "the woven frames of the interlaced disc are combed";
     struct Case { DeinterlaceMode mode; double atMost; };
