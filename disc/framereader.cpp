@@ -239,11 +239,17 @@ bool FrameReader::SelectTitle(int number)
     i.stream->Start(0, i.title->cells.first().firstSector);
     uint8_t probe[kSectorSize];
     i.stream->Read(probe, sizeof probe);
-    if (i.stream->error() == DiscError::Encrypted)
+    const DiscError probed = i.stream->error();
+    if (probed == DiscError::None && i.SeekTo(0))
+        return true;
+    i.title.reset(); // a title that cannot be read is not chosen
+    i.stream.reset();
+    i.map.reset();
+    if (probed == DiscError::Encrypted)
         return i.Fail(DiscError::Encrypted, QStringLiteral("title %1's video is scrambled").arg(number));
-    if (i.stream->error() != DiscError::None)
-        return i.Fail(i.stream->error(), QStringLiteral("title %1's first sectors cannot be read").arg(number));
-    return i.SeekTo(0);
+    if (probed != DiscError::None)
+        return i.Fail(probed, QStringLiteral("title %1's first sectors cannot be read").arg(number));
+    return false; // SeekTo said why
 }
 
 const TitleInfo* FrameReader::Title() const

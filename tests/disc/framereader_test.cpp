@@ -353,7 +353,9 @@ TEST(FrameReader, AScrambledDiscSaysItIsEncrypted)
         EXPECT_FALSE(reader.SelectTitle(1));
         EXPECT_EQ(int(reader.Error()), int(DiscError::Encrypted));
         EXPECT_EQ(DiscErrorKey(reader.Error()), "101");
+        EXPECT_EQ(reader.Title(), nullptr);
         EXPECT_FALSE(reader.Read());
+        EXPECT_FALSE(reader.Seek(0));
     }
 }
 
