@@ -4,15 +4,14 @@
 
 #include "about/aboutform.h"
 #include "about/help.h"
+#include "disc/discsource.h"
 #include "settings/optionsdialog.h"
 #include "settings/timedsnapshotsdialog.h"
 #include "system/driveenumerator.h"
 #include "system/ui.h"
 
 #include <QAction>
-#include <QDir>
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -76,21 +75,10 @@ void MainForm::DvdsListClick(int index)
 
 void MainForm::OpenImage(const QString& path)
 {
-    QFileInfo info(path);
-    QString drive = info.absoluteFilePath();
-    // The VIDEO_TS folder itself, or a file picked inside it (VIDEO_TS.IFO),
-    // stands for the disc folder that holds it.
-    const auto isVideoTs = [](const QString& name) {
-        return name.compare(QStringLiteral("VIDEO_TS"), Qt::CaseInsensitive) == 0;
-    };
-    if (info.isDir() && isVideoTs(info.fileName())) {
-        drive = info.absolutePath();
-    } else if (info.isFile() && isVideoTs(info.dir().dirName())) {
-        QDir disc = info.dir();
-        disc.cdUp();
-        drive = disc.absolutePath();
-    }
-    transport_->OpenMedia(drive, ReadImageLabel(drive));
+    // The resolver turns the VIDEO_TS folder itself, or a file picked inside
+    // it (VIDEO_TS.IFO), into the disc folder that holds it.
+    const DiscSource source = ResolveDisc(path);
+    transport_->OpenMedia(source.path, DiscLabel(source));
 }
 
 void MainForm::dragEnterEvent(QDragEnterEvent* event)

@@ -12,7 +12,7 @@
 #include "waitfor.h"
 
 #include "app/mainform.h"
-#include "playback/discaddress.h"
+#include "disc/discaddress.h"
 #include "playback/vlcplayer.h"
 #include "system/ui.h"
 

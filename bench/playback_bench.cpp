@@ -10,7 +10,7 @@
 #include "childrun.h"
 
 #include "app/mainform.h"
-#include "playback/discaddress.h"
+#include "disc/discaddress.h"
 #include "playback/vlcplayer.h"
 
 #include <QApplication>

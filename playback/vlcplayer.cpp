@@ -1,6 +1,7 @@
 #include "playback/vlcplayer.h"
 
-#include "playback/discaddress.h"
+#include "disc/discaddress.h"
+#include "disc/discsource.h"
 
 #include <QMetaObject>
 #include <QWidget>
@@ -410,10 +411,10 @@ void VlcPlayer::AddMediaItem(const QString& address, const QStringList& options,
     const QString path = DiscPathFromAddress(address);
     if (path.isNull())
         throw PlayerError(QStringLiteral("%1 is not a DVD address").arg(address).toStdString());
-    const QString problem = DiscPathProblem(path);
-    if (!problem.isEmpty())
-        throw PlayerError(problem.toStdString());
-    libvlc_media_t* media = libvlc_media_new_location(vlc_, DiscMrl(path).toUtf8().constData());
+    const DiscSource source = ResolveDisc(path);
+    if (!source.ok())
+        throw PlayerError(source.problem.toStdString());
+    libvlc_media_t* media = libvlc_media_new_location(vlc_, DiscMrl(source.path).toUtf8().constData());
     if (!media)
         throw PlayerError("libVLC could not take the address");
     ClearItems();

@@ -80,12 +80,17 @@ constexpr KeyText kOriginal[] = {
 };
 
 // Texts of this Linux build's own: opening an image or folder instead of a
-// drive, and the two messages for a Config.cfg that cannot be written.
+// drive, the two messages for a Config.cfg that cannot be written, and why
+// a disc cannot be read frame by frame.
 constexpr KeyText kExtra[] = {
     {"035", "Disc &Image or Folder..."},
     {"036", "The settings could not be saved."},
     {"037", "The settings file could not be created. Framelift runs with the default settings."},
     {"038", "Disc images (*.iso);;All files (*)"},
+    // The frame-exact reader's failures (disc/discerror.h names the key).
+    {"101", "This disc is encrypted. Framelift cannot read its frames one by one without a decryption library installed on this computer."},
+    {"102", "The disc's structure cannot be read: an IFO file is missing or damaged."},
+    {"103", "The disc cannot be read at this point: its data is damaged or the drive failed."},
 };
 
 template <std::size_t N>

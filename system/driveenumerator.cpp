@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <blkid/blkid.h>
 #include <fcntl.h>
@@ -146,18 +145,6 @@ int ListOpticalDrives(QStringList& captions, QStringList& driveNames, const QStr
 QString DiscLabelFromCaption(const QString& caption, const QString& driveName)
 {
     return caption.left(qMax<qsizetype>(0, caption.size() - driveName.size() - 3));
-}
-
-QString ReadImageLabel(const QString& path)
-{
-    if (path.isEmpty())
-        return {};
-    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    if (!info.isDir())
-        return ReadVolumeLabel(info.filePath());
-    if (info.fileName().compare(QStringLiteral("VIDEO_TS"), Qt::CaseInsensitive) == 0)
-        return QFileInfo(info.absolutePath()).fileName();
-    return info.fileName();
 }
 
 } // namespace framelift

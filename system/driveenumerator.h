@@ -1,6 +1,7 @@
 #pragma once
 // DriveEnumerator: lists the optical drives with the labels of their discs
-// for the File menu, and reads the label of a disc image or VIDEO_TS folder.
+// for the File menu, and reads the volume label of a device or image file
+// (disc/discsource.h names any disc path's label).
 // On Linux a drive is a block device whose SCSI peripheral type is 5 and its
 // drive name is the device path ("/dev/sr0"). The sysfs root and the device
 // folder are injectable so tests list ISO files as drives.
@@ -31,11 +32,6 @@ int ListOpticalDrives(QStringList& captions, QStringList& driveNames, const QStr
 // The label part of a drive caption: the caption without its " (" + driveName + ")"
 // suffix, that is without len(driveName) + 3 characters at the end.
 QString DiscLabelFromCaption(const QString& caption, const QString& driveName);
-
-// The label of a disc image (its volume label, "" when unreadable) or of a
-// VIDEO_TS folder (the name of the folder holding VIDEO_TS; when the path is
-// the VIDEO_TS folder itself, its parent's name).
-QString ReadImageLabel(const QString& path);
 
 // Natural order of device names: "sr2" before "sr10".
 bool NaturalLess(const QString& a, const QString& b);

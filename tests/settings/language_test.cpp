@@ -45,7 +45,7 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
     EXPECT_EQ(keys.mid(8, 3), (QStringList{"09", "010", "012"}));
     EXPECT_EQ(keys.mid(28, 4), (QStringList{"032", "033", "034", "10"}));
     EXPECT_EQ(keys.last(), "92");
-    EXPECT_EQ(ExtraKeys(), (QStringList{"035", "036", "037", "038"}));
+    EXPECT_EQ(ExtraKeys(), (QStringList{"035", "036", "037", "038", "101", "102", "103"}));
     EXPECT_EQ(AllKeys(), keys + ExtraKeys());
     for (const QString& key : AllKeys())
         EXPECT_FALSE(DefaultText(key).isEmpty()) << key.toStdString();
@@ -68,6 +68,8 @@ TEST(LanguageKeys, DefaultsKeepTheirExactText)
         {"92", "Do not show this again and  use this value as the default."},
         {"035", "Disc &Image or Folder..."},
         {"038", "Disc images (*.iso);;All files (*)"},
+        {"101", "This disc is encrypted. Framelift cannot read its frames one by one without a decryption "
+                "library installed on this computer."},
         {"1", ""},   // not a key: "01" is
         {"011", ""}, // unused numbers are not keys
         {"", ""},

@@ -6,15 +6,24 @@ namespace framelift::test {
 
 namespace {
 
-// The code's place in the coded 720x576 frame; make-discs draws the same.
-constexpr double kCodedWidth = 720, kCodedHeight = 576;
+// The code's place in the coded 720x576 (PAL) or 720x480 (NTSC) frame;
+// make-discs draws the same.
+constexpr double kCodedWidth = 720;
 constexpr int kLeft = 40, kTopRow = 160, kBottomRow = 256, kBlock = 64, kBits = 10;
+
+// The coded height an image was made from: NTSC pictures are 480 lines high
+// (at the coded or the display size), PAL pictures 576; an image scaled to
+// any other height is taken for PAL.
+double CodedHeight(const QImage& image)
+{
+    return image.height() == 480 ? 480.0 : 576.0;
+}
 
 // Mean brightness of the inner half of one block, scaled to the image, so
 // compression ringing at the block's edges does not count.
 int BlockLevel(const QImage& image, int bit, int rowTop)
 {
-    const double sx = image.width() / kCodedWidth, sy = image.height() / kCodedHeight;
+    const double sx = image.width() / kCodedWidth, sy = image.height() / CodedHeight(image);
     const int x0 = int((kLeft + bit * kBlock + kBlock / 4) * sx);
     const int x1 = int((kLeft + bit * kBlock + 3 * kBlock / 4) * sx);
     const int y0 = int((rowTop + kBlock / 4) * sy);

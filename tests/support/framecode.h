@@ -6,9 +6,9 @@
 
 namespace framelift::test {
 
-// The frame number shown by a picture of a test disc, at any size (the coded
-// 720x576 frame or a square-pixel 768x576 / 1024x576 image); -1 when the
-// picture holds no readable code.
+// The frame number shown by a picture of a test disc, at the coded size
+// (720x576, 720x480) or a square-pixel size (768x576, 1024x576, 640x480,
+// 853x480); -1 when the picture holds no readable code.
 int DecodeFrameNumber(const QImage& image);
 
 } // namespace framelift::test

@@ -15,7 +15,6 @@ using framelift::DiscLabelFromCaption;
 using framelift::DriveSource;
 using framelift::ListOpticalDrives;
 using framelift::NaturalLess;
-using framelift::ReadImageLabel;
 using framelift::ReadVolumeLabel;
 using framelift::test::TempFolder;
 
@@ -240,31 +239,6 @@ TEST(DiscLabelFromCaption, RemovesExactlyTheDriveSuffix)
     };
     for (const Case& c : cases)
         EXPECT_EQ(DiscLabelFromCaption(c.caption, c.drive), c.label) << c.caption;
-}
-
-TEST(ReadImageLabel, IsoLabelOrVideoTsFolderName)
-{
-    TempFolder t;
-    t.write("films/Holiday 2019/VIDEO_TS/VIDEO_TS.IFO", "x");
-    t.write("films/Lower/video_ts/VIDEO_TS.IFO", "x");
-    const QString holiday = t.file("films/Holiday 2019");
-
-    struct Case { QString path; QString label; };
-    const Case cases[] = {
-        {holiday, "Holiday 2019"},
-        {holiday + "/", "Holiday 2019"},
-        {holiday + "/VIDEO_TS", "Holiday 2019"},    // the VIDEO_TS folder itself: its parent
-        {holiday + "/VIDEO_TS/", "Holiday 2019"},
-        {t.file("films/Lower/video_ts"), "Lower"},
-        {QString(), ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReadImageLabel(c.path), c.label) << c.path.toStdString();
-
-    if (!HaveGenisoimage())
-        GTEST_SKIP() << "genisoimage is not installed";
-    EXPECT_EQ(ReadImageLabel(MakeIso(t, "movie", "MOVIE")), "MOVIE");
-    EXPECT_EQ(ReadImageLabel(t.file("films/Holiday 2019/VIDEO_TS/VIDEO_TS.IFO")), "");
 }
 
 } // namespace

@@ -1,9 +1,10 @@
-#include "playback/discaddress.h"
+#include "disc/discsource.h"
+
+#include "system/driveenumerator.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -12,7 +13,11 @@ namespace framelift {
 namespace {
 
 constexpr qint64 kSector = 2048;
-const QLatin1String kScheme("dvd://");
+
+bool IsVideoTsName(const QString& name)
+{
+    return name.compare(QStringLiteral("VIDEO_TS"), Qt::CaseInsensitive) == 0;
+}
 
 quint32 Le32(const QByteArray& bytes, int offset)
 {
@@ -41,11 +46,9 @@ bool DirectoryHoldsVideoTs(const QByteArray& extent)
             return false;
         const bool isFolder = uchar(extent[at + 25]) & 0x02;
         const int nameLength = uchar(extent[at + 32]);
-        if (isFolder && 33 + nameLength <= length) {
-            const QByteArray name = extent.mid(at + 33, nameLength);
-            if (name.compare("VIDEO_TS", Qt::CaseInsensitive) == 0)
-                return true;
-        }
+        if (isFolder && 33 + nameLength <= length
+            && IsVideoTsName(QString::fromLatin1(extent.mid(at + 33, nameLength))))
+            return true;
         at += length;
     }
     return false;
@@ -117,35 +120,57 @@ QString FolderProblem(const QString& path)
     return QStringLiteral("%1 holds no VIDEO_TS/VIDEO_TS.IFO").arg(path);
 }
 
+DiscSource DiscFolder(const QString& path)
+{
+    return {DiscKind::Folder, path, FolderProblem(path)};
+}
+
 } // namespace
 
-QString DiscPathFromAddress(const QString& address)
-{
-    if (!address.startsWith(kScheme, Qt::CaseInsensitive))
-        return {};
-    return address.mid(kScheme.size());
-}
-
-QString DiscPathProblem(const QString& path)
+DiscSource ResolveDisc(const QString& path)
 {
     if (path.isEmpty())
-        return QStringLiteral("no drive named");
+        return {DiscKind::None, {}, QStringLiteral("no drive named")};
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("%1 does not exist").arg(path);
-    if (S_ISDIR(st.st_mode))
-        return FolderProblem(path);
-    if (S_ISREG(st.st_mode))
-        return ImageProblem(path);
+    if (::stat(QFile::encodeName(absolute).constData(), &st) != 0)
+        return {DiscKind::None, absolute, QStringLiteral("%1 does not exist").arg(absolute)};
+    const QFileInfo info(absolute);
+    if (S_ISDIR(st.st_mode)) {
+        // The VIDEO_TS folder itself stands for the folder that holds it.
+        if (IsVideoTsName(info.fileName()))
+            return DiscFolder(info.absolutePath());
+        return DiscFolder(absolute);
+    }
+    if (S_ISREG(st.st_mode)) {
+        // A file picked inside VIDEO_TS (VIDEO_TS.IFO, a VOB) stands for the
+        // disc folder; any other file must be an image.
+        if (IsVideoTsName(info.dir().dirName())) {
+            QDir disc = info.dir();
+            disc.cdUp();
+            return DiscFolder(disc.absolutePath());
+        }
+        return {DiscKind::Image, absolute, ImageProblem(absolute)};
+    }
     // Reading a drive may spin it up for seconds: leave it to the player.
     if (S_ISBLK(st.st_mode))
-        return {};
-    return QStringLiteral("%1 is neither a drive, an image nor a folder").arg(path);
+        return {DiscKind::Device, absolute, {}};
+    return {DiscKind::None, absolute,
+            QStringLiteral("%1 is neither a drive, an image nor a folder").arg(absolute)};
 }
 
-QString DiscMrl(const QString& path)
+QString DiscLabel(const DiscSource& source)
 {
-    return kScheme + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+    switch (source.kind) {
+    case DiscKind::Image:
+    case DiscKind::Device:
+        return ReadVolumeLabel(source.path);
+    case DiscKind::Folder:
+        return QFileInfo(source.path).fileName();
+    case DiscKind::None:
+        break;
+    }
+    return {};
 }
 
 } // namespace framelift

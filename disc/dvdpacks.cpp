@@ -1,0 +1,63 @@
+#include "disc/dvdpacks.h"
+
+namespace framelift {
+
+namespace {
+
+uint32_t Be32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+bool StartCode(const uint8_t* p, uint8_t id)
+{
+    return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == id;
+}
+
+// The offset of the first packet after an MPEG-2 pack header; 0 when the
+// sector does not start with one.
+int AfterPackHeader(const uint8_t* sector)
+{
+    if (!StartCode(sector, 0xba) || (sector[4] & 0xc0) != 0x40)
+        return 0;
+    return 14 + (sector[13] & 0x07);
+}
+
+} // namespace
+
+PackInfo InspectPack(const uint8_t* sector)
+{
+    const int at = AfterPackHeader(sector);
+    if (at == 0)
+        return {};
+    const uint8_t* pes = sector + at;
+    if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1)
+        return {};
+    // A navigation pack carries a system header, then the PCI packet.
+    if (pes[3] == 0xbb)
+        return {PackKind::Nav, false};
+    if (pes[3] == 0xe0) {
+        // An MPEG-2 PES header: '10', then two scrambling control bits. CSS
+        // sets them on every scrambled sector; a decryption library clears
+        // them when it unscrambles one.
+        const bool mpeg2 = (pes[6] & 0xc0) == 0x80;
+        return {PackKind::Video, mpeg2 && (pes[6] & 0x30) != 0};
+    }
+    return {PackKind::Other, false};
+}
+
+std::optional<NavTimes> NavTimesOf(const uint8_t* sector)
+{
+    // A navigation pack has a fixed layout: pack header (14 bytes), system
+    // header (24), then the PCI packet (private stream 2, substream 0)
+    // whose general information holds the VOBU's start and end times.
+    if (AfterPackHeader(sector) != 14 || !StartCode(sector + 14, 0xbb) || !StartCode(sector + 0x26, 0xbf)
+        || sector[0x2c] != 0x00)
+        return std::nullopt;
+    NavTimes t;
+    t.startPtm = Be32(sector + 0x39);
+    t.endPtm = Be32(sector + 0x3d);
+    return t;
+}
+
+} // namespace framelift

@@ -1,0 +1,29 @@
+#pragma once
+// What one 2048-byte sector of a DVD-Video's VOB files holds: a navigation
+// pack (with the VOBU's presentation times), a video pack (with the PES
+// scrambling bits that mark CSS), or anything else. Pure functions on bytes:
+// the sectors are outside input.
+#include <cstdint>
+#include <optional>
+
+namespace framelift {
+
+inline constexpr int kSectorSize = 2048;
+
+enum class PackKind { Invalid, Nav, Video, Other };
+
+struct PackInfo {
+    PackKind kind = PackKind::Invalid;
+    bool scrambled = false; // the PES header's scrambling control is not 00
+};
+
+PackInfo InspectPack(const uint8_t* sector);
+
+// A navigation pack's VOBU start and end presentation times (90 kHz).
+struct NavTimes {
+    uint32_t startPtm = 0;
+    uint32_t endPtm = 0;
+};
+std::optional<NavTimes> NavTimesOf(const uint8_t* sector);
+
+} // namespace framelift

@@ -1,0 +1,325 @@
+#include "disc/framereader.h"
+
+#include "disc/deinterlacer.h"
+#include "disc/dvddisc.h"
+#include "disc/dvdpacks.h"
+#include "disc/pictureconverter.h"
+#include "disc/timecode.h"
+#include "disc/titlemap.h"
+#include "disc/videodecoder.h"
+#include "disc/vobstream.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <deque>
+#include <mutex>
+
+namespace framelift {
+
+namespace {
+
+// How often a seek may start one VOBU earlier because the first picture it
+// decoded came after the frame it wants (an open GOP's leading pictures
+// need the VOBU before).
+constexpr int kMaxStepsBack = 4;
+
+// Pictures a deinterlacer looks back at: a seek feeds it from this many
+// frames before the one it wants, so the still is the same as when the
+// title is read straight through.
+constexpr qint64 kFilterContext = 2;
+
+void QuietFfmpeg()
+{
+    // FFmpeg reports damaged pictures on stderr; the reader skips them and
+    // says what failed through its own errors.
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+} // namespace
+
+struct FrameReader::Impl {
+    std::unique_ptr<DvdDisc> disc;
+    DiscStructure structure;
+    std::optional<TitleInfo> title;
+    IfoPtr titleSetIfo;
+    DvdFilePtr vobs;
+    std::unique_ptr<TitleMap> map;
+    std::unique_ptr<VobStream> stream;
+    VideoDecoder decoder;
+    Deinterlacer deinterlacer;
+    PictureConverter converter;
+    ReaderOptions options;
+
+    qint64 target = 0;   // the frame handed out next
+    qint64 feedFrom = 0; // the first frame the run keeps (deinterlacer context)
+    VobuRef runStart;
+    int stepsBack = 0;
+    bool firstSeen = false;
+    qint64 lastDecoded = -1;
+    bool drained = false;
+    std::deque<AvFramePtr> ready;
+    DiscError error = DiscError::None;
+    QString detail;
+
+    bool Fail(DiscError e, const QString& why)
+    {
+        error = e;
+        detail = why;
+        return false;
+    }
+    bool StartRun(const VobuRef& from);
+    bool SeekTo(qint64 frame);
+    AvFramePtr NextPicture();
+    FrameInfo InfoOf(qint64 frame) const
+    {
+        return FrameInfo{title->number, frame, title->ChapterOf(frame), FormatTimecode(frame, title->rate), true};
+    }
+};
+
+bool FrameReader::Impl::StartRun(const VobuRef& from)
+{
+    stream->Start(from.cell, from.sector);
+    ready.clear();
+    deinterlacer.Reset();
+    lastDecoded = -1;
+    firstSeen = false;
+    drained = false;
+    if (!decoder.Restart(stream.get(), map.get(), options.threads)) {
+        if (stream->error() != DiscError::None)
+            return Fail(stream->error(), QStringLiteral("the title's first sectors cannot be read"));
+        return Fail(DiscError::ReadFailed, QStringLiteral("the MPEG-2 decoder cannot be set up"));
+    }
+    return true;
+}
+
+bool FrameReader::Impl::SeekTo(qint64 frame)
+{
+    if (!title || frame < 0 || frame >= title->frameCount)
+        return false;
+    error = DiscError::None;
+    detail.clear();
+    target = frame;
+    feedFrom = qMax<qint64>(0, frame - (deinterlacer.active() ? kFilterContext : 0));
+    runStart = map->Locate(feedFrom);
+    stepsBack = 0;
+    return StartRun(runStart);
+}
+
+AvFramePtr FrameReader::Impl::NextPicture()
+{
+    if (!title || !stream)
+        return nullptr;
+    for (;;) {
+        if (!ready.empty()) {
+            AvFramePtr picture = std::move(ready.front());
+            ready.pop_front();
+            if (picture->pts < target)
+                continue;
+            target = picture->pts + 1;
+            return picture;
+        }
+        if (drained || error != DiscError::None)
+            return nullptr;
+        AvFramePtr picture = decoder.Next(feedFrom);
+        if (!picture) {
+            if (stream->error() != DiscError::None) {
+                Fail(stream->error(), stream->error() == DiscError::Encrypted
+                                          ? QStringLiteral("the title's video is scrambled")
+                                          : QStringLiteral("a sector of the title cannot be read"));
+                return nullptr;
+            }
+            if (decoder.failed()) {
+                Fail(DiscError::ReadFailed, QStringLiteral("the title's video cannot be decoded"));
+                return nullptr;
+            }
+            // The end of the title: what the deinterlacer holds comes out.
+            if (deinterlacer.active() && !deinterlacer.Drain(ready)) {
+                Fail(DiscError::ReadFailed, QStringLiteral("the deinterlace filter failed"));
+                return nullptr;
+            }
+            drained = true;
+            continue;
+        }
+
+        qint64 number;
+        if (picture->pts != AV_NOPTS_VALUE)
+            number = map->FrameAt(picture->pts);
+        else
+            number = lastDecoded >= 0 ? lastDecoded + 1 : runStart.firstFrame;
+        if (!firstSeen) {
+            firstSeen = true;
+            // The run began too late for the frame it wants: the pictures
+            // before this one need the VOBU before.
+            if (number > feedFrom && stepsBack < kMaxStepsBack) {
+                if (const std::optional<VobuRef> before = map->Before(runStart)) {
+                    ++stepsBack;
+                    runStart = *before;
+                    if (!StartRun(runStart))
+                        return nullptr;
+                    continue;
+                }
+            }
+        }
+        // A number again (damaged data), one before the run keeps, or one
+        // past the title's end as the disc declares it: not handed out.
+        if (number <= lastDecoded || number >= title->frameCount)
+            continue;
+        lastDecoded = number;
+        if (number < feedFrom)
+            continue;
+        picture->pts = number;
+        if (!deinterlacer.active()) {
+            ready.push_back(std::move(picture));
+        } else if (!deinterlacer.Push(picture.get(), ready)) {
+            Fail(DiscError::ReadFailed, QStringLiteral("the deinterlace filter failed"));
+            return nullptr;
+        }
+    }
+}
+
+FrameReader::FrameReader() : d(std::make_unique<Impl>())
+{
+    QuietFfmpeg();
+}
+
+FrameReader::~FrameReader() = default;
+
+bool FrameReader::Open(const QString& path)
+{
+    Impl& i = *d;
+    i.title.reset();
+    i.stream.reset();
+    i.map.reset();
+    i.vobs.reset();
+    i.titleSetIfo.reset();
+    i.disc.reset();
+    i.error = DiscError::None;
+    i.detail.clear();
+    i.structure = ReadDiscStructure(path);
+    if (!i.structure.ok())
+        return i.Fail(i.structure.error, i.structure.detail);
+    i.disc = DvdDisc::Open(path);
+    if (!i.disc)
+        return i.Fail(DiscError::NotADisc, QStringLiteral("%1 does not open as a DVD-Video").arg(path));
+    return true;
+}
+
+const DiscStructure& FrameReader::Structure() const
+{
+    return d->structure;
+}
+
+bool FrameReader::SelectTitle(int number)
+{
+    Impl& i = *d;
+    i.title.reset();
+    i.stream.reset();
+    i.map.reset();
+    i.vobs.reset();
+    i.titleSetIfo.reset();
+    if (!i.disc)
+        return i.Fail(DiscError::NotADisc, QStringLiteral("no disc is open"));
+    const TitleInfo* listed = i.structure.Title(number);
+    if (!listed)
+        return i.Fail(DiscError::NoSuchTitle, QStringLiteral("the disc has no title %1").arg(number));
+    i.titleSetIfo = i.disc->OpenIfo(listed->titleSet);
+    i.vobs = i.disc->OpenTitleVobs(listed->titleSet);
+    if (!i.titleSetIfo || !i.vobs)
+        return i.Fail(DiscError::Damaged, QStringLiteral("title set %1 cannot be opened").arg(listed->titleSet));
+    i.title = *listed;
+    i.map = std::make_unique<TitleMap>(i.vobs.get(), i.titleSetIfo->vts_vobu_admap, *i.title);
+    i.stream = std::make_unique<VobStream>(i.vobs.get(), i.title->cells);
+    i.deinterlacer.SetMode(i.options.deinterlace, i.title->rate);
+
+    // A scrambled disc shows in its first sectors: say so at once rather
+    // than at the first picture.
+    i.stream->Start(0, i.title->cells.first().firstSector);
+    uint8_t probe[kSectorSize];
+    i.stream->Read(probe, sizeof probe);
+    const DiscError probed = i.stream->error();
+    if (probed == DiscError::None && i.SeekTo(0))
+        return true;
+    i.title.reset(); // a title that cannot be read is not chosen
+    i.stream.reset();
+    i.map.reset();
+    if (probed == DiscError::Encrypted)
+        return i.Fail(DiscError::Encrypted, QStringLiteral("title %1's video is scrambled").arg(number));
+    if (probed != DiscError::None)
+        return i.Fail(probed, QStringLiteral("title %1's first sectors cannot be read").arg(number));
+    return false; // SeekTo said why
+}
+
+const TitleInfo* FrameReader::Title() const
+{
+    return d->title ? &*d->title : nullptr;
+}
+
+void FrameReader::SetOptions(const ReaderOptions& options)
+{
+    Impl& i = *d;
+    const bool rerun = i.title && (options.deinterlace != i.options.deinterlace || options.threads != i.options.threads);
+    i.options = options;
+    if (!i.title)
+        return;
+    i.deinterlacer.SetMode(options.deinterlace, i.title->rate);
+    if (rerun && i.target < i.title->frameCount)
+        i.SeekTo(i.target);
+}
+
+const ReaderOptions& FrameReader::Options() const
+{
+    return d->options;
+}
+
+bool FrameReader::Seek(qint64 frame)
+{
+    return d->SeekTo(frame);
+}
+
+qint64 FrameReader::Position() const
+{
+    return d->target;
+}
+
+std::optional<DecodedFrame> FrameReader::Read()
+{
+    Impl& i = *d;
+    const AvFramePtr picture = i.NextPicture();
+    if (!picture)
+        return std::nullopt;
+    const QSize display = DisplaySizeOf(QSize(picture->width, picture->height), i.title->wide);
+    QImage image = i.converter.Convert(picture.get(),
+                                       i.options.displaySize ? display : QSize(picture->width, picture->height));
+    if (image.isNull()) {
+        i.Fail(DiscError::ReadFailed, QStringLiteral("a picture cannot be converted to RGB"));
+        return std::nullopt;
+    }
+    DecodedFrame frame;
+    frame.image = std::make_shared<const QImage>(std::move(image));
+    frame.displaySize = display;
+    frame.info = i.InfoOf(picture->pts);
+    return frame;
+}
+
+std::optional<FrameInfo> FrameReader::Skip()
+{
+    const AvFramePtr picture = d->NextPicture();
+    if (!picture)
+        return std::nullopt;
+    return d->InfoOf(picture->pts);
+}
+
+DiscError FrameReader::Error() const
+{
+    return d->error;
+}
+
+QString FrameReader::ErrorDetail() const
+{
+    return d->detail;
+}
+
+} // namespace framelift

@@ -1,0 +1,82 @@
+#pragma once
+// The frame-exact reader: decodes a title of a disc from any frame, much
+// faster than real time, and knows which frame each picture is.
+//
+// Frames are numbered from 0 in the title, in display order, one number per
+// decoded picture: a picture's number is its start time on the title's
+// clock divided by the frame period, each cell counted from its first
+// VOBU's start time and its first frame, so cells and time-stamp jumps do
+// not disturb the numbering. A picture the disc gives no time stamp takes
+// the number after the previous one. (A picture held longer by a repeat-
+// field flag is still one picture and one number; on soft-telecined film
+// the number after it is then one more than the picture count, since
+// numbers follow time.)
+//
+// After Seek(n) the next frame read is frame n: the reader starts at the
+// VOBU at or before n (one earlier when a picture there needs the one
+// before) and decodes forward, decoding nothing before n that n does not
+// depend on. One reader serves one thread; keep it open for repeated seeks.
+#include "disc/deinterlace.h"
+#include "disc/discerror.h"
+#include "disc/discstructure.h"
+#include "disc/frameinfo.h"
+
+#include <memory>
+#include <optional>
+
+namespace framelift {
+
+struct ReaderOptions {
+    DeinterlaceMode deinterlace = DeinterlaceMode::Off;
+    // The image comes at the square-pixel display size, converted and
+    // scaled in one pass, instead of at the coded size.
+    bool displaySize = false;
+    int threads = 1; // decoder slice threads
+};
+
+class FrameReader {
+public:
+    FrameReader();
+    ~FrameReader();
+    FrameReader(const FrameReader&) = delete;
+    FrameReader& operator=(const FrameReader&) = delete;
+
+    // Opens the disc at a resolved path (DiscSource::path) and reads its
+    // structure. False on failure (Error()).
+    bool Open(const QString& path);
+    const DiscStructure& Structure() const;
+
+    // Chooses a title (1-based, as the title table numbers it) and stands at
+    // its frame 0. The title's cells and chapters are made exact from its
+    // navigation packs. False when the title is not there, its data is
+    // unusable or its sectors are scrambled (Error()).
+    bool SelectTitle(int number);
+    // The selected title (exact frame counts and chapter starts); null
+    // before one is chosen.
+    const TitleInfo* Title() const;
+
+    // Takes effect at once; the reader stays at the frame it would read next.
+    void SetOptions(const ReaderOptions& options);
+    const ReaderOptions& Options() const;
+
+    // The next Read gives frame n. False when n is outside the title.
+    bool Seek(qint64 frame);
+    // The number of the frame Read gives next.
+    qint64 Position() const;
+
+    // The next frame; nothing at the title's end or on a failure (Error()
+    // says which; at the end it stays None).
+    std::optional<DecodedFrame> Read();
+    // The next frame's information without making its image (the picture
+    // is still decoded and deinterlaced).
+    std::optional<FrameInfo> Skip();
+
+    DiscError Error() const;
+    QString ErrorDetail() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace framelift

@@ -1,0 +1,49 @@
+#pragma once
+// The title's video as one byte stream for the "mpeg" demuxer: the cells of
+// the title in play order, read with DVDReadBlocks from any sector on, of
+// which only the video packs are passed on (navigation, audio and subpicture
+// packs are of no use to a still). Each pack is checked for the scrambling
+// bits of CSS on the way. The stream remembers which cell each stretch of
+// bytes came from, so a packet's position names its cell.
+#include "disc/discerror.h"
+#include "disc/discstructure.h"
+
+#include <dvdread/dvd_reader.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace framelift {
+
+class VobStream {
+public:
+    VobStream(dvd_file_t* vobs, QList<CellSpan> cells);
+
+    // Starts over at a sector of a cell; the stream's byte offsets count
+    // from here.
+    void Start(int cell, uint32_t sector);
+    // Copies up to size bytes; 0 at the end of the title, -1 on a failed
+    // read or a scrambled pack (error() says which).
+    int Read(uint8_t* buffer, int size);
+    // The cell the byte at offset (since Start) came from.
+    int CellAt(int64_t offset) const;
+
+    DiscError error() const { return error_; }
+
+private:
+    bool Refill();
+
+    dvd_file_t* vobs_;
+    QList<CellSpan> cells_;
+    int cell_ = 0;
+    uint32_t next_ = 0; // the next sector to read
+    std::vector<uint8_t> sectors_;
+    std::vector<uint8_t> pending_; // video packs not yet handed out
+    size_t pendingAt_ = 0;
+    int64_t produced_ = 0; // bytes put into pending_ since Start
+    std::vector<std::pair<int64_t, int>> cellStarts_; // (offset, cell) where each cell's bytes begin
+    DiscError error_ = DiscError::None;
+};
+
+} // namespace framelift
