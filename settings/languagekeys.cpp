@@ -80,12 +80,17 @@ constexpr KeyText kOriginal[] = {
 };
 
 // Texts of this Linux build's own: opening an image or folder instead of a
-// drive, and the two messages for a Config.cfg that cannot be written.
+// drive, the two messages for a Config.cfg that cannot be written, the
+// pack's language and the lock that cannot be used.
 constexpr KeyText kExtra[] = {
     {"035", "Disc &Image or Folder..."},
     {"036", "The settings could not be saved."},
     {"037", "The settings file could not be created. Framelift runs with the default settings."},
     {"038", "Disc images (*.iso);;All files (*)"},
+    // The language a pack is written in, as ISO 639 codes: an installed first
+    // start chooses the pack of the desktop's language by it. Not shown.
+    {"130", "en"},
+    {"131", "Framelift cannot start: the lock file %1 cannot be used (%2)."},
 };
 
 template <std::size_t N>

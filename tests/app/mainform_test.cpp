@@ -3,6 +3,7 @@
 // Options command.
 #include "fakeplayer.h"
 #include "recordingui.h"
+#include "designdistances.h"
 #include "tempfolder.h"
 
 #include "about/aboutform.h"
@@ -61,7 +62,7 @@ struct Window {
 
     explicit Window(bool withEnglish = true, bool load = true)
     {
-        settings.ProgramFolder = folder.path();
+        settings.Paths = ProgramPaths::Portable(folder.path());
         if (withEnglish)
             folder.write("Lang/English.ini", englishPack());
         form = std::make_unique<MainForm>(settings, std::unique_ptr<Player>(player));
@@ -118,13 +119,7 @@ TEST(MainForm, FirstStartRecoversTheSettingsAndSetsTheFirstState)
 TEST(MainForm, RecordedBottomDistances)
 {
     Window w;
-    const RecordedDistances& r = w.form->recordedDistances();
-    EXPECT_EQ(r.toolsFrame, 58);
-    EXPECT_EQ(r.editTitle, 75);
-    EXPECT_EQ(r.controlFrame, 124);
-    EXPECT_EQ(r.mediaActionsTitle, 141);
-    EXPECT_EQ(r.timeElapsed, 140);
-    EXPECT_EQ(r.movieProgress, 158);
+    ExpectDesignDistances(w.form->recordedDistances());
 }
 
 TEST(MainForm, ExistingSettingsAreReadAndNotRewritten)
@@ -379,7 +374,7 @@ TEST(MainForm, UnwritableProgramFolderStartsWithTheDefaults)
     TempFolder folder;
     folder.write("file", "x");
     Settings settings;
-    settings.ProgramFolder = folder.file("file/inside"); // below a regular file: nothing can be written
+    settings.Paths = ProgramPaths::Portable(folder.file("file/inside")); // below a regular file: nothing can be written
     MainForm form(settings, std::make_unique<FakePlayer>());
     EXPECT_EQ(form.Load(), LoadOutcome::RecoveryFailed);
     EXPECT_EQ(settings.SnapshotPrefix, "IMG_");

@@ -30,7 +30,7 @@ struct PackFolder {
     Settings settings;
     explicit PackFolder(const QByteArray& pack, const QString& name = "Test.ini")
     {
-        settings.ProgramFolder = dir.path();
+        settings.Paths = ProgramPaths::Portable(dir.path());
         settings.LanguageFile = name;
         dir.write("Lang/" + name, pack);
     }
@@ -45,7 +45,7 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
     EXPECT_EQ(keys.mid(8, 3), (QStringList{"09", "010", "012"}));
     EXPECT_EQ(keys.mid(28, 4), (QStringList{"032", "033", "034", "10"}));
     EXPECT_EQ(keys.last(), "92");
-    EXPECT_EQ(ExtraKeys(), (QStringList{"035", "036", "037", "038"}));
+    EXPECT_EQ(ExtraKeys(), (QStringList{"035", "036", "037", "038", "130", "131"}));
     EXPECT_EQ(AllKeys(), keys + ExtraKeys());
     for (const QString& key : AllKeys())
         EXPECT_FALSE(DefaultText(key).isEmpty()) << key.toStdString();
@@ -170,7 +170,7 @@ TEST(LanguagePack, PackPathCannotLeaveTheLangFolder)
     dir.write("Lang/Good.ini", kHeader + "01=Good\r\n");
     dir.write("Lang/Folder.ini/inner.ini", evil);
     Settings s;
-    s.ProgramFolder = dir.path();
+    s.Paths = ProgramPaths::Portable(dir.path());
     const LanguageReader reader(s);
     const QString names[] = {"", ".", "..", "../evil.ini", "Lang/../../evil.ini", dir.file("evil.ini"),
                              "Folder.ini", "Missing.ini", QString("Good.ini") + QChar(0) + "x"};
@@ -183,7 +183,7 @@ TEST(LanguagePack, PackPathCannotLeaveTheLangFolder)
 
     // No Lang folder at all: every text is its default.
     TempFolder empty;
-    s.ProgramFolder = empty.path();
+    s.Paths = ProgramPaths::Portable(empty.path());
     EXPECT_EQ(reader.Text("021"), "Single Snapshot");
 }
 
@@ -314,15 +314,15 @@ TEST(ErrorLog, WriteErrorLogAppendsAndNeverFails)
     TempFolder dir;
     dir.write("errorlog.txt", "older entries\r\n");
     const QDateTime from = QDateTime::currentDateTime();
-    WriteErrorLog(dir.path(), "first");
-    WriteErrorLog(dir.path(), "second, with \"quotes\"");
+    WriteErrorLog(ProgramPaths::Portable(dir.path()), "first");
+    WriteErrorLog(ProgramPaths::Portable(dir.path()), "second, with \"quotes\"");
     const QDateTime to = QDateTime::currentDateTime();
     const QByteArray log = dir.read("errorlog.txt");
     ASSERT_TRUE(log.startsWith("older entries\r\n"));
     EXPECT_TRUE(LogHolds(log.mid(15), {"first", "second, with \"quotes\""}, from, to));
 
     dir.write("plain-file", "x");
-    WriteErrorLog(dir.file("plain-file/below"), "lost"); // cannot be written: silently lost
+    WriteErrorLog(ProgramPaths::Portable(dir.file("plain-file/below")), "lost"); // cannot be written: silently lost
     EXPECT_EQ(dir.read("plain-file"), "x");
 }
 
