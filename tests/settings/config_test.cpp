@@ -478,3 +478,170 @@ TEST(ConfigLoad, FailedRecoveryLeavesTheOldFileWhole)
 
 } // namespace
 } // namespace framelift
+
+namespace framelift {
+namespace {
+
+using test::FinishesWithin;
+using test::SpecialKind;
+
+// Restores an environment variable when the scope ends.
+class EnvVar {
+public:
+    EnvVar(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value.toUtf8());
+    }
+    ~EnvVar()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+TEST(ConfigLoad, SpecialFilesAreLeftAloneAndNeverHangTheStart)
+{
+    for (SpecialKind kind : test::kSpecialKinds) {
+        for (bool throughLink : {false, true}) {
+            SCOPED_TRACE(std::string(test::KindName(kind)) + (throughLink ? " through a link" : ""));
+            TempFolder dir;
+            const QString special = dir.file(throughLink ? "elsewhere" : "Config.cfg");
+            ASSERT_TRUE(test::MakeSpecial(special, kind));
+            if (throughLink) {
+                ASSERT_TRUE(QFile::link(special, dir.file("Config.cfg")));
+            }
+            Settings s = Sentinel();
+            s.Paths = ProgramPaths::Portable(dir.path());
+            auto outcome = std::make_shared<LoadOutcome>(LoadOutcome::Read);
+            auto error = std::make_shared<QString>();
+            EXPECT_TRUE(FinishesWithin(10000, [s, outcome, error]() mutable {
+                *outcome = LoadSettings(s, error.get());
+                return true;
+            }));
+            EXPECT_EQ(*outcome, LoadOutcome::RecoveryFailed);
+            EXPECT_TRUE(error->contains("Config.cfg could not be created")) << error->toStdString();
+            EXPECT_EQ(test::TypeOf(special), test::TypeOf(kind)) << "left untouched";
+            EXPECT_EQ(QFileInfo(dir.file("Config.cfg")).isSymLink(), throughLink);
+            EXPECT_FALSE(dir.exists("Config.cfg.bak"));
+        }
+    }
+}
+
+TEST(ConfigLoad, DamagedFilesAreKeptAsBakBeforeTheRecovery)
+{
+    const QByteArray utf16("\xff\xfe" "0\0\r\0\n\0C\0:\0\\\0\r\0\n\0", 20);
+    const QByteArray withNul = QByteArray("1\r\n/srv/pics\r\nAB\0\0\r\n1\r\n9000\r\nEnglish.ini\r\n", 40);
+    for (const QByteArray& bytes : {utf16, withNul}) {
+        TempFolder dir;
+        dir.write("Config.cfg", bytes);
+        dir.write("Config.cfg.bak", "an older backup");
+        Settings s = Sentinel();
+        s.Paths = ProgramPaths::Portable(dir.path());
+        EXPECT_EQ(LoadSettings(s), LoadOutcome::Recovered);
+        EXPECT_EQ(dir.read("Config.cfg.bak"), bytes) << "the damaged file is kept";
+        EXPECT_EQ(dir.read("Config.cfg"), ExpectedRecoveryFile());
+        ExpectValues(s, {0, ProgramPaths::DefaultSnapshotFolder(), "IMG_", 0, 5000, "English.ini"}, "defaults");
+    }
+}
+
+TEST(ConfigLoad, ALinkedConfigIsReadSavedAndRecoveredThroughItsLink)
+{
+    TempFolder dir;
+    dir.write("dotfiles/framelift.cfg", " 1 \r\n/srv/x\r\nABCD\r\n 1 \r\n 9000 \r\nEnglish.ini\r\n");
+    ASSERT_TRUE(QFile::link(dir.file("dotfiles/framelift.cfg"), dir.file("Config.cfg")));
+    Settings s;
+    s.Paths = ProgramPaths::Portable(dir.path());
+    ASSERT_EQ(LoadSettings(s), LoadOutcome::Read);
+    EXPECT_EQ(s.TimedInterval, 9000);
+
+    s.TimedInterval = 2000;
+    ASSERT_TRUE(SaveSettings(s));
+    EXPECT_TRUE(QFileInfo(dir.file("Config.cfg")).isSymLink());
+    EXPECT_EQ(dir.read("dotfiles/framelift.cfg"), " 1 \r\n/srv/x\r\nABCD\r\n 1 \r\n 2000 \r\nEnglish.ini\r\n");
+
+    dir.write("dotfiles/framelift.cfg", "300\r\n");
+    ASSERT_EQ(LoadSettings(s), LoadOutcome::Recovered);
+    EXPECT_TRUE(QFileInfo(dir.file("Config.cfg")).isSymLink());
+    EXPECT_EQ(dir.read("dotfiles/framelift.cfg"), ExpectedRecoveryFile());
+    EXPECT_EQ(dir.read("Config.cfg.bak"), "300\r\n");
+}
+
+// An installed program's folders: the data under usr/share, the user's under home.
+struct Installed {
+    TempFolder t;
+    PathEnvironment env;
+    ProgramPaths paths;
+    Installed()
+    {
+        env.home = t.file("home");
+        t.write("usr/share/framelift/Lang/English.ini", "[Framelift Language Pack]\r\n130=en\r\n");
+        paths = ProgramPaths::Installed(t.file("usr/bin"), t.file("usr/share/framelift"), env);
+    }
+};
+
+TEST(ConfigLoad, AnInstalledFirstStartChoosesThePackOfTheDesktopsLanguage)
+{
+    EnvVar language("LANGUAGE", "");
+    EnvVar all("LC_ALL", "");
+    EnvVar messages("LC_MESSAGES", "");
+    const struct {
+        const char* lang;
+        QList<QPair<QString, QByteArray>> packs; // besides English.ini
+        QString chosen;
+    } cases[] = {
+        {"de_DE.UTF-8", {{"Deutsch.ini", "130=de\r\n"}, {"Francais.ini", "130=fr\r\n"}}, "Deutsch.ini"},
+        {"fr_CH.UTF-8", {{"Deutsch.ini", "130=de\r\n"}, {"Francais.ini", "130=fr\r\n"}}, "Francais.ini"},
+        {"es_ES.UTF-8", {{"Deutsch.ini", "130=de\r\n"}}, "English.ini"},
+        {"de_AT.UTF-8", {{"German.ini", "01=Medien\r\n"}}, "German.ini"}, // no key: the name tells
+        {"es_MX.UTF-8", {{"Espanol.ini", "130=es, ca\r\n"}}, "Espanol.ini"},
+        {"C", {{"Deutsch.ini", "130=de\r\n"}}, "English.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        EnvVar lang("LANG", QString::fromLatin1(c.lang));
+        Installed in;
+        for (const auto& [name, lines] : c.packs)
+            in.t.write("usr/share/framelift/Lang/" + name, "[Framelift Language Pack]\r\n" + lines);
+        Settings s;
+        s.Paths = in.paths;
+        ASSERT_EQ(LoadSettings(s), LoadOutcome::Recovered);
+        EXPECT_EQ(s.LanguageFile, c.chosen);
+        const QByteArray written = in.t.read("home/.config/framelift/Config.cfg");
+        EXPECT_TRUE(written.endsWith("\r\nIMG_\r\n0\r\n5000\r\n" + c.chosen.toUtf8() + "\r\n")) << written.toStdString();
+        EXPECT_FALSE(in.t.exists("usr/bin/Config.cfg"));
+
+        // Only the first start chooses: an existing file is read as it stands.
+        Settings again;
+        again.Paths = in.paths;
+        EXPECT_EQ(LoadSettings(again), LoadOutcome::Read);
+        EXPECT_EQ(again.LanguageFile, c.chosen);
+    }
+
+    // The portable folder keeps the defaults byte for byte, whatever the desktop speaks.
+    EnvVar lang("LANG", "de_DE.UTF-8");
+    TempFolder portable;
+    portable.write("Lang/Deutsch.ini", "[Framelift Language Pack]\r\n130=de\r\n");
+    Settings s;
+    s.Paths = ProgramPaths::Portable(portable.path());
+    ASSERT_EQ(LoadSettings(s), LoadOutcome::Recovered);
+    EXPECT_EQ(portable.read("Config.cfg"), ExpectedRecoveryFile());
+
+    // Installed, a damaged file is a recovery, not a first start: English.
+    Installed in;
+    in.t.write("usr/share/framelift/Lang/Deutsch.ini", "[Framelift Language Pack]\r\n130=de\r\n");
+    in.t.write("home/.config/framelift/Config.cfg", "300\r\n");
+    Settings damaged;
+    damaged.Paths = in.paths;
+    ASSERT_EQ(LoadSettings(damaged), LoadOutcome::Recovered);
+    EXPECT_EQ(damaged.LanguageFile, "English.ini");
+}
+
+} // namespace
+} // namespace framelift

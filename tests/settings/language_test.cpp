@@ -2,6 +2,7 @@
 // the lookup, its cache, the Windows-1252 fallback and the error log.
 #include "settings/languagekeys.h"
 #include "settings/languagereader.h"
+#include "support/ownfiletypes.h"
 #include "support/tempfolder.h"
 
 #include <QDateTime>
@@ -263,6 +264,30 @@ TEST(LanguagePack, JunkPacksNeverBreakALookup)
         EXPECT_EQ(got, LanguageReader(folder.settings).SetCaptionfromINI("01", "d")) << round;
     }
     EXPECT_FALSE(folder.dir.exists("errorlog.txt"));
+}
+
+TEST(LanguagePack, SpecialFilesInAPacksPlaceGiveTheDefaultsWithoutWaiting)
+{
+    for (test::SpecialKind kind : test::kSpecialKinds) {
+        SCOPED_TRACE(test::KindName(kind));
+        TempFolder dir;
+        Settings settings;
+        settings.Paths = ProgramPaths::Portable(dir.path());
+        settings.LanguageFile = "English.ini";
+        QDir(dir.path()).mkpath("Lang");
+        ASSERT_TRUE(test::MakeSpecial(dir.file("Lang/English.ini"), kind));
+        // A folder for the log too: a lookup that failed could not write it.
+        ASSERT_TRUE(test::MakeSpecial(dir.file("errorlog.txt"), kind));
+        auto text = std::make_shared<QString>();
+        EXPECT_TRUE(test::FinishesWithin(5000, [settings, text] {
+            LanguageReader reader(settings);
+            *text = reader.Text("01");
+            WriteErrorLog(settings.Paths, "a record that has nowhere to go");
+            return true;
+        }));
+        EXPECT_EQ(*text, "Media Actions");
+        EXPECT_EQ(test::TypeOf(dir.file("errorlog.txt")), test::TypeOf(kind)) << "left untouched";
+    }
 }
 
 TEST(ErrorLog, RecordHasTheQuoteLineThenDateTimeAndMessage)

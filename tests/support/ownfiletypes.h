@@ -15,11 +15,12 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace framelift::test {
@@ -86,26 +87,15 @@ inline mode_t TypeOf(SpecialKind kind)
     return 0;
 }
 
-// Runs step in a child process: true when it returned true within ms. A step
-// that hangs is killed and counts as false.
+// Runs step on a thread of its own: true when it returned true within ms. A
+// step that hangs is left behind (the process ends it when the tests end)
+// and counts as false, so a hang fails the test instead of blocking it.
 inline bool FinishesWithin(int ms, const std::function<bool()>& step)
 {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return false;
-    if (child == 0)
-        ::_exit(step() ? 0 : 1);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    auto result = std::make_shared<std::promise<bool>>();
+    std::future<bool> done = result->get_future();
+    std::thread([step, result] { result->set_value(step()); }).detach();
+    return done.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready && done.get();
 }
 
 } // namespace framelift::test
