@@ -2,6 +2,7 @@
 // the minimum size with its nested passes, and the logerror.txt trace.
 #include "app/layoutpass.h"
 #include "support/designdistances.h"
+#include "support/ownfiletypes.h"
 #include "support/tempfolder.h"
 
 #include <QFile>
@@ -215,6 +216,22 @@ TEST(LayoutTrace, PassesAreAppendedToTheFile)
     kept.write("logerror.txt", "earlier\r\n");
     EXPECT_TRUE(AppendLayoutTrace(kept.file("logerror.txt"), {286, 8, 428, 321}));
     EXPECT_EQ(kept.read("logerror.txt"), QByteArray("earlier\r\n 286 \r\n 8 \r\n 428 \r\n 321 \r\n"));
+}
+
+TEST(LayoutTrace, AFullDiskDropsTheWholeRecordNeverAPart)
+{
+    test::TempFolder folder;
+    const QByteArray first = " 9.5 \r\n 8 \r\n 428 \r\n 321 \r\n";
+    ASSERT_TRUE(AppendLayoutTrace(folder.file("logerror.txt"), {9.5f, 8, 428, 321}));
+    {
+        // Room for half of the next record only.
+        test::FileSizeLimit limit(first.size() + 12);
+        EXPECT_FALSE(AppendLayoutTrace(folder.file("logerror.txt"), {7.5f, 8, 432, 324}));
+    }
+    EXPECT_EQ(folder.read("logerror.txt"), first);
+    // The next pass starts a record of its own.
+    ASSERT_TRUE(AppendLayoutTrace(folder.file("logerror.txt"), {7.5f, 8, 432, 324}));
+    EXPECT_EQ(folder.read("logerror.txt"), first + " 7.5 \r\n 8 \r\n 432 \r\n 324 \r\n");
 }
 
 TEST(LayoutTrace, AnUnwritableFolderIsReportedNotThrown)

@@ -318,6 +318,32 @@ TEST(Program, SigtermEndsLikeAWindowCloseWhileImagesAreSaved)
     EXPECT_EQ(again.TryAcquire(LockFileOf(install, runtime.dir.path())), framelift::SingleInstance::Result::Acquired);
 }
 
+TEST(Program, InterruptAndHangupEndItTooWithStatusZero)
+{
+    for (int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        Installation install;
+        RuntimeFolder runtime;
+        install.env.insert("XDG_RUNTIME_DIR", runtime.dir.path());
+        WriteSettings(install);
+        QProcess p;
+        install.start(p);
+        // Up and listening once its hand-over socket is there.
+        const QString socket = framelift::ProgramPaths::Portable(install.folder.path()).HandOverSocket(runtime.dir.path());
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFileInfo::exists(socket) && clock.elapsed() < 20000)
+            QThread::msleep(20);
+        QThread::msleep(200);
+        ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        framelift::SingleInstance again;
+        EXPECT_EQ(again.TryAcquire(LockFileOf(install, runtime.dir.path())), framelift::SingleInstance::Result::Acquired);
+    }
+}
+
 TEST(Program, ASecondCopyHandsItsPathToTheRunningWindow)
 {
     Installation install;
