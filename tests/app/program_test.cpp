@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -429,4 +430,56 @@ TEST(Program, InstalledItWritesOnlyToTheUsersConfigFolder)
     p.terminate();
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(FilesBelow(root.file("usr")), shipped) << "nothing is written beside the program";
+}
+
+TEST(Program, ARunByAUserWhoCannotWriteItsFolderIsAnInstalledRun)
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+        GTEST_SKIP() << "running as another user needs root and setpriv";
+    // A program folder only root can write, run by the user "nobody".
+    TempFolder root;
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    const QString program = root.file("opt/framelift");
+    QDir().mkpath(program);
+    const QString logged = QStringLiteral(FRAMELIFT_MESSAGELOG_PROGRAM);
+    ASSERT_TRUE(QFile::copy(logged, program + "/framelift"));
+    ASSERT_EQ(::chmod(QFile::encodeName(program + "/framelift").constData(), 0755), 0);
+    QFile english(QStringLiteral(FRAMELIFT_PROGRAM_DIR "/Lang/English.ini"));
+    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+    root.write("opt/framelift/Lang/English.ini", english.readAll());
+    for (const char* folder : {"opt", "opt/framelift", "opt/framelift/Lang"})
+        ::chmod(QFile::encodeName(root.file(folder)).constData(), 0755);
+    ::chmod(QFile::encodeName(root.file("opt/framelift/Lang/English.ini")).constData(), 0644);
+    const QStringList shipped = FilesBelow(program);
+    for (const char* folder : {"home", "run"}) {
+        QDir().mkpath(root.file(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(root.file(folder)).constData(), 65534, 65534), 0);
+        ::chmod(QFile::encodeName(root.file(folder)).constData(), 0700);
+    }
+
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    e.insert("HOME", root.file("home"));
+    e.insert("XDG_RUNTIME_DIR", root.file("run"));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        e.remove(name);
+    e.insert("LANG", "C.UTF-8");
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program + "/framelift",
+                        root.file("home/messages.txt")});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    while (!root.read("home/messages.txt").contains('\n') && clock.elapsed() < 20000)
+        QThread::msleep(50);
+    EXPECT_EQ(root.read("home/messages.txt"),
+              "Error|Error in the configuration file.\rA new one was created with the defaults.|1\n");
+    const QByteArray cfg = root.read("home/.config/framelift/Config.cfg");
+    EXPECT_TRUE(cfg.endsWith("\r\nIMG_\r\n0\r\n5000\r\nEnglish.ini\r\n")) << cfg.toStdString();
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(FilesBelow(program), shipped) << "nothing is written beside the program";
 }
