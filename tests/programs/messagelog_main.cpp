@@ -4,6 +4,9 @@
 // button, so nothing waits for a person.
 // With FRAMELIFT_TEST_CONTINUOUS set, continuous capture is switched on (Edit >
 // Continuous Snapshots) as soon as a disc plays, so a test sees images saved.
+// With FRAMELIFT_TEST_QUIT_WHEN_SHOWN set, the program prints "shown" on its
+// standard output when the main window is shown and ends, for the start-up
+// benchmark.
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "system/ui.h"
@@ -12,6 +15,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -33,6 +38,26 @@ void ContinuousOnceADiscPlays()
     poll->start();
 }
 Q_COREAPP_STARTUP_FUNCTION(ContinuousOnceADiscPlays)
+
+class QuitWhenShown : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<framelift::MainForm*>(watched)) {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            QTimer::singleShot(0, [watched] { static_cast<framelift::MainForm*>(watched)->ExitCommand(); });
+        }
+        return false;
+    }
+};
+
+void QuitOnceShown()
+{
+    if (!qEnvironmentVariableIsEmpty("FRAMELIFT_TEST_QUIT_WHEN_SHOWN"))
+        QCoreApplication::instance()->installEventFilter(new QuitWhenShown);
+}
+Q_COREAPP_STARTUP_FUNCTION(QuitOnceShown)
 
 class MessageLogUi : public framelift::DesktopUi {
 public:
