@@ -41,6 +41,10 @@ int RunWindow(int argc, char** argv, const QString& path)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Framelift"));
+    // From here on a signal ends the program in order, whatever it is doing:
+    // a start-up message box, or the window once it exists (below).
+    EndSignals endSignals;
+    QObject::connect(&endSignals, &EndSignals::EndRequested, &app, [] { QCoreApplication::exit(0); });
 
     Settings settings;
     settings.Paths = ProgramPaths::Detect(QCoreApplication::applicationDirPath());
@@ -82,7 +86,6 @@ int RunWindow(int argc, char** argv, const QString& path)
         return 1;
     }
 
-    EndSignals endSignals;
     HandOverServer handOver;
     QString listenReason;
     if (!handOver.Listen(settings.Paths.HandOverSocket(privateFolder), &listenReason))
