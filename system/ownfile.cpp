@@ -1,6 +1,7 @@
 #include "system/ownfile.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdlib>
@@ -157,15 +158,24 @@ bool WriteAll(int fd, const char* data, qint64 size, int* error)
     return true;
 }
 
-// Writes bytes to a new file beside target and renames it over target. The
-// new file takes the old one's permissions (and, for root, its owner).
+// Writes bytes to a new file beside target and renames it over target.
 bool WriteBesideAndRename(const QByteArray& target, const QByteArray& bytes, QString* reason)
 {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash >= 0 ? target.left(slash + 1) : QByteArray();
     const QByteArray name = slash >= 0 ? target.mid(slash + 1) : target;
-    QByteArray temp = folder + '.' + name + ".XXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    // A new name beside the target, made with the umask's mode like any new
+    // file (mkstemp's 0600 would need a umask change, which other threads
+    // writing images at the same moment would see).
+    QByteArray temp;
+    int created = -1;
+    for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
+        temp = folder + '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        created = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (created < 0 && errno != EEXIST)
+            break;
+    }
+    Fd fd(created);
     if (fd.get() < 0) {
         SetReason(reason, ErrnoText(errno));
         return false;
@@ -175,15 +185,12 @@ bool WriteBesideAndRename(const QByteArray& target, const QByteArray& bytes, QSt
         SetReason(reason, ErrnoText(error));
         return false;
     };
+    // The new file keeps the old one's permissions (and, for root, its owner).
     struct stat old {};
     if (::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
         ::fchmod(fd.get(), old.st_mode & 07777);
         if (::geteuid() == 0)
             (void)::fchown(fd.get(), old.st_uid, old.st_gid);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd.get(), 0666 & ~mask);
     }
     int error = 0;
     if (!WriteAll(fd.get(), bytes.constData(), bytes.size(), &error))

@@ -113,6 +113,13 @@ TEST(OwnFile, MissingFilesAndFolders)
     EXPECT_TRUE(AppendOwnFile(dir.file("new.txt"), "a"));
     EXPECT_TRUE(AppendOwnFile(dir.file("new.txt"), "b"));
     EXPECT_EQ(dir.read("new.txt"), "ab");
+    // A file made by a replace gets the mode any new file gets.
+    ASSERT_TRUE(ReplaceOwnFile(dir.file("Config.cfg"), "x"));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.file("Config.cfg")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
     QString reason;
     EXPECT_FALSE(ReplaceOwnFile(dir.file("no/such/folder/Config.cfg"), "x", &reason));
     EXPECT_FALSE(reason.isEmpty());
