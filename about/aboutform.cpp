@@ -1,7 +1,8 @@
 #include "about/aboutform.h"
 
-#include "system/ui.h"
 #include "system/twips.h"
+#include "system/ui.h"
+#include "system/version.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -16,10 +17,6 @@
 namespace framelift {
 
 namespace {
-
-constexpr int kMajor = 1;
-constexpr int kMinor = 1;
-constexpr int kRevision = 0;
 
 const QString kWebAddress = QStringLiteral("https://framelift.example");
 const QString kSupportAddress = QStringLiteral("support@framelift.example");
@@ -49,7 +46,9 @@ QString ProgramTitle()
 
 QString ProgramVersion()
 {
-    return QStringLiteral("%1.%2.0.%3").arg(kMajor).arg(kMinor).arg(kRevision);
+    // Major, minor, 0, revision: the project's version 1.1.0 shows as 1.1.0.0.
+    const VersionNumbers v = CurrentVersion();
+    return QStringLiteral("%1.%2.0.%3").arg(v.major).arg(v.minor).arg(v.revision);
 }
 
 AboutForm::AboutForm(const LanguageReader& reader, const QIcon& icon, QWidget* parent)
@@ -106,6 +105,9 @@ AboutForm::AboutForm(const LanguageReader& reader, const QIcon& icon, QWidget* p
 
     setWindowIcon(icon);
     showIcon();
+    // Texts from a pack are shown as they stand, never as markup.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
 }
 
 void AboutForm::showIcon()

@@ -9,9 +9,9 @@ class QWidget;
 
 namespace framelift {
 
-// The help file for the current pack: ProgramFolder/<pack name>.chm, or the
-// .html file of the same name when only that exists; "" when LanguageFile
-// cannot name one (shorter than five characters, or holding "/" or "..").
+// The help file for the current pack: <pack name>.chm, or the .html file of
+// the same name when only that exists (ProgramPaths::HelpFile); "" when
+// LanguageFile is not a language file name (IsLanguageFileName).
 QString HelpFilePath(const Settings& settings);
 
 // Opens the help file with the desktop's default handler. A name that cannot

@@ -1,7 +1,7 @@
 #include "app/layoutpass.h"
 
-#include <QDir>
-#include <QFile>
+#include "system/ownfile.h"
+
 #include <QLocale>
 
 #include <charconv>
@@ -155,13 +155,10 @@ QString TraceLines(const LayoutRect& stage, const QString& decimalPoint)
         + TraceNumber(stage.Width, decimalPoint) + crlf + TraceNumber(stage.Height, decimalPoint) + crlf;
 }
 
-bool AppendLayoutTrace(const QString& programFolder, const LayoutRect& stage)
+bool AppendLayoutTrace(const QString& traceFile, const LayoutRect& stage)
 {
-    QFile file(QDir(programFolder).filePath(QStringLiteral("logerror.txt")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray bytes = TraceLines(stage, QLocale::system().decimalPoint()).toUtf8();
-    return file.write(bytes) == bytes.size() && file.flush();
+    // The four lines in one write: a full disk drops the whole record or nothing.
+    return AppendOwnFile(traceFile, TraceLines(stage, QLocale::system().decimalPoint()).toUtf8());
 }
 
 QRect PixelRect(const LayoutRect& r)
@@ -173,7 +170,7 @@ QRect PixelRect(const LayoutRect& r)
     return QRect(left, top, right - left, bottom - top);
 }
 
-void RunLayoutPass(LayoutHost& host, const QString& programFolder)
+void RunLayoutPass(LayoutHost& host, const QString& traceFile)
 {
     LayoutResult result = ComputeLayout(host.ReadLayoutInput());
     if (result.minimised)
@@ -193,7 +190,7 @@ void RunLayoutPass(LayoutHost& host, const QString& programFolder)
     host.ApplyLayout(result.rects);
     // The trace does not feed back into the layout, so a failed write is
     // only lost trace text.
-    AppendLayoutTrace(programFolder, result.rects.stage);
+    AppendLayoutTrace(traceFile, result.rects.stage);
 }
 
 } // namespace framelift

@@ -98,10 +98,11 @@ QString TraceNumber(float value, const QString& decimalPoint = QStringLiteral(".
 // each ending in CR LF.
 QString TraceLines(const LayoutRect& stage, const QString& decimalPoint = QStringLiteral("."));
 
-// Appends TraceLines(stage) to logerror.txt in programFolder, in the system's
-// number format, creating the file when missing. Never throws; false when the
-// file could not be written, which leaves the layout itself untouched.
-bool AppendLayoutTrace(const QString& programFolder, const LayoutRect& stage);
+// Appends TraceLines(stage) to traceFile (logerror.txt) in one write, in the
+// system's number format, creating the file when missing. Never throws; false
+// when the file could not be written (nothing of the record is left then),
+// which leaves the layout itself untouched.
+bool AppendLayoutTrace(const QString& traceFile, const LayoutRect& stage);
 
 // Rounds a rectangle's edges to whole pixels, so stage and logoHide land on
 // the same pixels and adjacent edges stay adjacent.
@@ -124,7 +125,7 @@ public:
 
 // One layout pass: skip while minimised, grow the window to the minimum
 // width and then height (each a possible nested pass), lay out for the size
-// read afresh, apply it and append the stage to programFolder/logerror.txt.
-void RunLayoutPass(LayoutHost& host, const QString& programFolder);
+// read afresh, apply it and append the stage to traceFile (logerror.txt).
+void RunLayoutPass(LayoutHost& host, const QString& traceFile);
 
 } // namespace framelift

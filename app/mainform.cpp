@@ -7,6 +7,7 @@
 #include "settings/timedsnapshotsdialog.h"
 #include "system/driveenumerator.h"
 #include "system/fileorfolderdialog.h"
+#include "system/ownfile.h"
 #include "system/ui.h"
 
 #include <QAction>
@@ -26,6 +27,9 @@
 namespace framelift {
 
 namespace {
+
+// A skin is a style sheet; one larger than this is not read past it.
+constexpr qint64 kMaxSkinBytes = 256 * 1024;
 
 // A control of the window: made under parent, named, at its design place.
 template <typename T>
@@ -97,8 +101,7 @@ MainForm::MainForm(Settings& settings, std::unique_ptr<Player> player, QWidget* 
     };
     ConnectControls();
 
-    // The window's own size is its design client size plus the menu bar.
-    resize(int(DesignLayout::clientWidth), int(DesignLayout::clientHeight) + menuBar()->sizeHint().height());
+    ResizeToDesign();
 }
 
 MainForm::~MainForm()
@@ -162,6 +165,8 @@ void MainForm::BuildWidgets()
     volumeSlider->setOrientation(Qt::Horizontal);
     volumeSlider->setRange(0, 100);
     volumeSlider->setMouseTracking(true);
+    // The arrow keys belong to the disc's menus; the mouse and the wheel still work the slider.
+    volumeSlider->setFocusPolicy(Qt::NoFocus);
 
     editTitle = place<QLabel>(client, "editTitle", r.editTitle);
     editTitle->setText(QStringLiteral("Media Tools"));
@@ -174,8 +179,11 @@ void MainForm::BuildWidgets()
     fullScreenButton = makeButton(toolsFrame, "fullScreenButton", Glyph::FullScreen, k[3]);
 
     toolTips = place<QLabel>(client, "toolTips", r.toolTips);
-    for (QLabel* label : {mediaActionsTitle, timeElapsed, editTitle, toolTips})
+    for (QLabel* label : {mediaActionsTitle, timeElapsed, editTitle, toolTips}) {
         label->setPalette(pal);
+        // Texts from a pack are shown as they stand, never as markup.
+        label->setTextFormat(Qt::PlainText);
+    }
 
     movieTimer = new QTimer(this);
     movieTimer->setInterval(10);
@@ -318,10 +326,10 @@ LoadOutcome MainForm::Load()
 
 void MainForm::ApplySkin()
 {
-    QFile skin(settings_.ProgramFolder + QStringLiteral("/Skin.skf"));
-    if (!skin.open(QIODevice::ReadOnly))
+    const OwnFileRead skin = ReadOwnFile(settings_.Paths.SkinFile(), kMaxSkinBytes);
+    if (!skin.ok())
         return;
-    const QString sheet = QString::fromUtf8(skin.read(256 * 1024));
+    const QString sheet = QString::fromUtf8(skin.bytes);
     // Qt only warns about a style sheet it cannot parse and then drops it;
     // try it on a throwaway widget first so a broken skin leaves the plain look.
     static bool broken;
@@ -336,8 +344,19 @@ void MainForm::ApplySkin()
         probe.ensurePolished();
     }
     qInstallMessageHandler(previous);
-    if (!broken)
-        setStyleSheet(sheet);
+    if (broken)
+        return;
+    setStyleSheet(sheet);
+    // Polished now, not when the window is first shown: the skin sizes the
+    // menu bar, and the first layout pass must see the client area it leaves.
+    ensurePolished();
+    ResizeToDesign();
+}
+
+void MainForm::ResizeToDesign()
+{
+    // The window's own size is its design client size plus the menu bar.
+    resize(int(DesignLayout::clientWidth), int(DesignLayout::clientHeight) + menuBar()->sizeHint().height());
 }
 
 void MainForm::UnloadSecondaryWindows()

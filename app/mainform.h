@@ -131,6 +131,7 @@ private:
     void ConnectControls();
     void ShowMuteState();
     void ApplySkin();
+    void ResizeToDesign();
     void UnloadSecondaryWindows();
     void ShowTip(QWidget* control);
     QString TipKey(QWidget* control) const;

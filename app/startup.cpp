@@ -1,21 +1,72 @@
 #include "app/startup.h"
 
+#include "app/commandline.h"
+#include "app/endsignals.h"
+#include "app/handover.h"
 #include "app/mainform.h"
 #include "app/singleinstance.h"
 #include "app/splashform.h"
 #include "playback/vlcplayer.h"
 #include "settings/languagereader.h"
+#include "system/programpaths.h"
 #include "system/ui.h"
+#include "system/version.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
 #include <memory>
 
 namespace framelift {
 
-int RunFramelift(int argc, char** argv)
+namespace {
+
+void Print(std::FILE* to, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), to);
+}
+
+// Brings the window to the front for a path handed over by a second copy.
+void Raise(MainForm& form)
+{
+    if (form.isMinimized())
+        form.showNormal();
+    form.show();
+    form.raise();
+    form.activateWindow();
+}
+
+int RunWindow(int argc, char** argv, const QString& path)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Framelift"));
+    // From here on a signal ends the program in order, whatever it is doing:
+    // a start-up message box, or the window once it exists (below).
+    EndSignals endSignals;
+    QObject::connect(&endSignals, &EndSignals::EndRequested, &app, [] { QCoreApplication::exit(0); });
+
+    Settings settings;
+    settings.Paths = ProgramPaths::Detect(QCoreApplication::applicationDirPath());
+    LanguageReader lang(settings);
+
+    // The lock is tried before the splash so that handing a path to the
+    // running copy shows nothing at all.
+    QString lockPath, lockFailure;
+    const QString privateFolder = ProgramPaths::PrivateFolder(PathEnvironment::FromProcess(), &lockPath, &lockFailure);
+    SingleInstance instance;
+    SingleInstance::Result lock = SingleInstance::Result::Failed;
+    if (!privateFolder.isEmpty()) {
+        lock = instance.TryAcquire(settings.Paths.LockFile(privateFolder));
+        lockPath = instance.FailurePath();
+        lockFailure = instance.FailureReason();
+    }
+    if (lock == SingleInstance::Result::Running && !path.isEmpty()) {
+        QString why;
+        if (HandOverPath(settings.Paths.HandOverSocket(privateFolder), path, &why))
+            return 0;
+        Print(stderr, QStringLiteral("framelift: %1 could not be handed to the running window: %2\n").arg(path, why));
+    }
 
     // Nothing else is painted until the load handling ends, so paint the splash now.
     auto splash = std::make_unique<SplashForm>();
@@ -23,21 +74,34 @@ int RunFramelift(int argc, char** argv)
     splash->repaint();
     QApplication::processEvents();
 
-    Settings settings;
-    settings.ProgramFolder = QCoreApplication::applicationDirPath();
-    LanguageReader lang(settings);
-
-    SingleInstance instance;
-    if (!instance.TryAcquire(settings.ProgramFolder)) {
-        // No pack is chosen yet: these are the built-in English texts.
+    // No pack is chosen yet: the refusals show the built-in English texts.
+    if (lock == SingleInstance::Result::Running) {
         ui().message(lang.Text(QStringLiteral("034")), lang.Text(QStringLiteral("013")), MsgIcon::Warning);
-        splash.reset();
         return 0;
     }
+    if (lock == SingleInstance::Result::Failed) {
+        // Only a live copy means "already running"; anything else is said as it is.
+        ui().message(lang.Text(QStringLiteral("131")).arg(lockPath, lockFailure), lang.Text(QStringLiteral("010")),
+                     MsgIcon::Critical);
+        return 1;
+    }
+
+    HandOverServer handOver;
+    QString listenReason;
+    if (!handOver.Listen(settings.Paths.HandOverSocket(privateFolder), &listenReason))
+        Print(stderr, QStringLiteral("framelift: paths cannot be handed to this window: %1\n").arg(listenReason));
 
     int result = 0;
     {
         MainForm form(settings, std::make_unique<VlcPlayer>());
+        // A signal ends the program the way File > Exit does: the event loop
+        // ends and every destructor runs.
+        QObject::connect(&endSignals, &EndSignals::EndRequested, &form, [&form] { form.ExitCommand(); });
+        QObject::connect(&handOver, &HandOverServer::PathReceived, &form, [&form](const QString& handed) {
+            Raise(form);
+            // Opening waits; let the hand-over's connection finish first.
+            QTimer::singleShot(0, &form, [&form, handed] { form.OpenImage(handed); });
+        });
         const LoadOutcome outcome = form.Load();
         splash.reset();
         if (outcome == LoadOutcome::Recovered) {
@@ -46,10 +110,47 @@ int RunFramelift(int argc, char** argv)
         } else if (outcome == LoadOutcome::RecoveryFailed) {
             ui().message(lang.Text(QStringLiteral("037")), lang.Text(QStringLiteral("010")), MsgIcon::Critical);
         }
+        // A signal that came while a start-up message was open ends it here.
+        if (endSignals.Received())
+            return 0;
         form.show();
+        if (!path.isEmpty())
+            QTimer::singleShot(0, &form, [&form, path] { form.OpenImage(path); });
         result = app.exec();
     }
     return result;
+}
+
+} // namespace
+
+int RunFramelift(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    // Parsed before anything starts: --help, --version and a bad command line
+    // need no display.
+    const CommandLine command = ParseCommandLine(args);
+    switch (command.kind) {
+    case CommandKind::Error:
+        Print(stderr, QStringLiteral("framelift: %1\n\n").arg(command.error) + UsageText());
+        return kUsageExitStatus;
+    case CommandKind::Version:
+        Print(stdout, VersionLine() + u'\n');
+        return 0;
+    case CommandKind::Help:
+        Print(stdout, UsageText());
+        return 0;
+    case CommandKind::SaveRange:
+        // The headless range command is dispatched here, before any window or
+        // display is needed, with command.saveRange checked. The command that
+        // runs it is not part of this build yet: say so instead of pretending.
+        Print(stderr, QStringLiteral("framelift: --save-range is not available in this build\n"));
+        return 1;
+    case CommandKind::Run:
+        break;
+    }
+    return RunWindow(argc, argv, command.path);
 }
 
 } // namespace framelift

@@ -2,6 +2,8 @@
 // to its minimum size and moving the widgets the pass placed.
 #include "app/mainform.h"
 
+#include "system/twips.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -14,15 +16,14 @@ namespace framelift {
 
 float MainForm::TwipsPerPixel() const
 {
-    const int dpi = logicalDpiX();
-    return dpi > 0 ? 1440.0f / float(dpi) : 15.0f;
+    return framelift::TwipsPerPixel(logicalDpiX());
 }
 
 void MainForm::LayoutPass()
 {
     if (!distancesRecorded_)
         return;
-    RunLayoutPass(*this, settings_.ProgramFolder);
+    RunLayoutPass(*this, settings_.Paths.LayoutTraceFile());
     // Let the desktop enforce the minimum while the user drags, too.
     const QSize minOuter = MinimumOuterPixels(TwipsPerPixel());
     const QSize decoration = frameGeometry().size() - size();

@@ -45,7 +45,7 @@ int RunProgram(int argc, char** argv, bool jpeg, int seconds, const char* disc)
     framelift::setUi(&quiet);
     QTemporaryDir folder;
     framelift::Settings settings;
-    settings.ProgramFolder = folder.path();
+    settings.Paths = framelift::ProgramPaths::Portable(folder.path());
     auto owned = std::make_unique<framelift::VlcPlayer>(QStringList{QStringLiteral("--aout=adummy")});
     framelift::VlcPlayer* player = owned.get();
     framelift::MainForm form(settings, std::move(owned));

@@ -114,7 +114,7 @@ int RunProgram(int argc, char** argv, int seconds, const char* disc)
     QApplication app(argc, argv);
     QTemporaryDir folder;
     framelift::Settings settings;
-    settings.ProgramFolder = folder.path();
+    settings.Paths = framelift::ProgramPaths::Portable(folder.path());
     auto player = std::make_unique<framelift::VlcPlayer>(QStringList{QStringLiteral("--aout=adummy")});
     framelift::VlcPlayer* vlc = player.get();
     framelift::MainForm form(settings, std::move(player));

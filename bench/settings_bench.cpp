@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     WriteFile(dir.filePath("Lang/B.ini"), pack);
 
     Settings s;
-    s.ProgramFolder = dir.path();
+    s.Paths = ProgramPaths::Portable(dir.path());
     s.LanguageFile = "A.ini";
     const LanguageReader reader(s);
     qsizetype sink = 0;
@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     const double parse = NsPerOp(5000, [&](int) { sink += ParsePack(pack).size(); });
 
     Settings cfg;
-    cfg.ProgramFolder = dir.path();
+    cfg.Paths = ProgramPaths::Portable(dir.path());
     ApplyDefaults(cfg);
     SaveSettings(cfg);
     const double load = NsPerOp(20000, [&](int) {

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pack.close();
 
     Settings s;
-    s.ProgramFolder = dir.path();
+    s.Paths = ProgramPaths::Portable(dir.path());
     s.LanguageFile = QStringLiteral("Fuzz.ini");
     const LanguageReader reader(s);
     // The first key of the pack, a key from the table and a made-up one.

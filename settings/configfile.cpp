@@ -1,11 +1,10 @@
 #include "settings/configfile.h"
 
+#include "settings/firststart.h"
+#include "system/decimalnumber.h"
+#include "system/ownfile.h"
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLocale>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -88,44 +87,21 @@ struct ParsedNumber {
     qint64 value;
 };
 
-// A decimal number with an optional sign, fraction and exponent; trailing
-// spaces (the saved form " 5000 ") are allowed. A fraction is rounded to the
-// nearest whole number, halves to the even neighbour, before the range check,
-// so "2500.5" reads as 2500 and "300.0" is out of range for an 8-bit field.
-// Anything else is not a number and reads as 0.
+// A whole item as a decimal number (ScanDecimal), trailing spaces allowed
+// (the saved form " 5000 "). A fraction is rounded to the nearest whole
+// number, halves to the even neighbour, before the range check, so "2500.5"
+// reads as 2500 and "300.0" is out of range for an 8-bit field. Anything else
+// is not a number and reads as 0.
 ParsedNumber ParseNumber(QByteArray item, qint64 min, qint64 max)
 {
     while (item.endsWith(' '))
         item.chop(1);
-    qsizetype i = 0;
-    if (i < item.size() && (item[i] == '-' || item[i] == '+'))
-        ++i;
-    auto digits = [&] {
-        const qsizetype from = i;
-        while (i < item.size() && item[i] >= '0' && item[i] <= '9')
-            ++i;
-        return i - from;
-    };
-    qsizetype mantissa = digits();
-    if (i < item.size() && item[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
+    const QString text = QString::fromLatin1(item);
+    const DecimalNumber n = ScanDecimal(text);
+    if (n.length == 0 || n.length != text.size())
         return {NumberKind::NotANumber, 0};
-    if (i < item.size() && (item[i] == 'e' || item[i] == 'E')) {
-        ++i;
-        if (i < item.size() && (item[i] == '-' || item[i] == '+'))
-            ++i;
-        if (digits() == 0)
-            return {NumberKind::NotANumber, 0};
-    }
-    if (i != item.size())
-        return {NumberKind::NotANumber, 0};
-    // The separator is always ".", whatever the user's locale.
-    bool ok = false;
-    const double value = std::nearbyint(QLocale::c().toDouble(QString::fromLatin1(item), &ok));
-    if (!ok || !(value >= double(min) && value <= double(max)))
+    const double value = std::nearbyint(n.value);
+    if (!(value >= double(min) && value <= double(max)))
         return {NumberKind::OutOfRange, 0};
     return {NumberKind::Number, qint64(value)};
 }
@@ -162,8 +138,19 @@ bool IsBlank(const QString& text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
 }
 
+// A file that is not text of this program's: UTF-16 or UTF-32 (a byte order
+// mark of theirs, or the NUL bytes their ASCII letters carry) or binary.
+// Reading it as items would give settings nobody wrote, such as a prefix full
+// of NULs that saves nothing.
+bool IsDamaged(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0');
+}
+
 bool ReadConfig(const QByteArray& bytes, bool endIsCut, Settings& out)
 {
+    if (IsDamaged(bytes))
+        return false;
     ItemReader items(bytes, endIsCut);
     Settings read = out;
     if (!ReadNumber(items, read.ImageFormat) || !ReadText(items, read.SnapshotPath)
@@ -202,66 +189,42 @@ QByteArray TextLine(const QString& text)
     return '"' + inner.toUtf8() + '"' + kCrLf;
 }
 
-bool WriteWhole(const QString& path, const QByteArray& bytes, QString* error)
+bool WriteConfig(const Settings& s, const QByteArray& bytes, QString* error)
 {
-    auto fail = [&](const QString& reason) {
-        if (error)
-            *error = QStringLiteral("%1 could not be written: %2")
-                         .arg(QDir::toNativeSeparators(path), reason);
-        return false;
-    };
-    try {
-        // QSaveFile writes beside the target and renames over it on commit, so
-        // a crash or a full disk never leaves a half-written Config.cfg.
-        // Unbuffered: a short write must show here; a buffered one surfaced
-        // only at commit, which then renamed a cut file over the old one.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return fail(file.errorString());
-        if (file.write(bytes) != bytes.size()) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return fail(reason);
-        }
-        if (!file.commit())
-            return fail(file.errorString());
-        return true;
-    } catch (const std::bad_alloc&) {
-        return fail(QStringLiteral("out of memory"));
-    } catch (...) {
-        return fail(QStringLiteral("unexpected failure"));
-    }
+    const QString path = s.Paths.ConfigFile();
+    QString reason;
+    const bool written = s.Paths.EnsureWriteFolder(&reason) && ReplaceOwnFile(path, bytes, &reason);
+    if (!written && error)
+        *error = QStringLiteral("%1 could not be written: %2").arg(QDir::toNativeSeparators(path), reason);
+    return written;
 }
-
-QString ConfigPath(const Settings& s) { return s.ProgramFolder + QStringLiteral("/Config.cfg"); }
 
 } // namespace
-
-QString DefaultSnapshotPath()
-{
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
-        return pictures;
-    return QDir::homePath();
-}
 
 bool ReadConfigBytes(const QByteArray& bytes, Settings& out)
 {
     return ReadConfig(bytes, false, out);
 }
 
+QByteArray RecoveryConfigBytes(const Settings& defaults)
+{
+    // The numbers in their plain form; only the texts could ever need quoting.
+    return QByteArray::number(defaults.ImageFormat) + kCrLf + TextLine(defaults.SnapshotPath)
+        + TextLine(defaults.SnapshotPrefix) + QByteArray::number(defaults.SkipTimedPrompt) + kCrLf
+        + QByteArray::number(defaults.TimedInterval) + kCrLf + TextLine(defaults.LanguageFile);
+}
+
 QByteArray RecoveryConfigBytes()
 {
-    // The defaults in their plain form; only the path could ever need quoting.
-    return QByteArray("0") + kCrLf + TextLine(DefaultSnapshotPath()) + kDefaultPrefix.toUtf8()
-        + kCrLf + "0" + kCrLf + QByteArray::number(kDefaultInterval) + kCrLf
-        + kDefaultLanguageFile.toUtf8() + kCrLf;
+    Settings defaults;
+    ApplyDefaults(defaults);
+    return RecoveryConfigBytes(defaults);
 }
 
 void ApplyDefaults(Settings& s)
 {
     s.ImageFormat = 0;
-    s.SnapshotPath = DefaultSnapshotPath();
+    s.SnapshotPath = ProgramPaths::DefaultSnapshotFolder();
     s.SnapshotPrefix = kDefaultPrefix;
     s.SkipTimedPrompt = 0;
     s.TimedInterval = kDefaultInterval;
@@ -274,38 +237,61 @@ QByteArray SavedConfigBytes(const Settings& s)
         + NumberLine(s.SkipTimedPrompt) + NumberLine(s.TimedInterval) + TextLine(s.LanguageFile);
 }
 
-LoadOutcome LoadSettings(Settings& s)
+LoadOutcome LoadSettings(Settings& s, QString* error)
 {
-    const QString path = ConfigPath(s);
+    const QString path = s.Paths.ConfigFile();
+    OwnFileRead read;
     try {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            // One byte more than the limit tells a file that goes on from one
-            // that ends there. read() allocates what it is asked for, so a
-            // small file is asked for its own size.
-            const qint64 size = file.size();
-            QByteArray bytes = file.read((size > 0 ? qMin(size, kMaxConfigBytes) : kMaxConfigBytes) + 1);
-            const bool cut = bytes.size() > kMaxConfigBytes;
-            if (cut)
-                bytes.truncate(kMaxConfigBytes);
-            if (ReadConfig(bytes, cut, s))
-                return LoadOutcome::Read;
-        }
+        // Read until the six items are complete: a long line costs no more
+        // than the format needs, and never more than the limit.
+        read = ReadOwnFile(path, kMaxConfigBytes, [](const QByteArray& bytes, bool) {
+            Settings probe;
+            return IsDamaged(bytes) || ReadConfig(bytes, true, probe);
+        });
+        if (read.ok() && ReadConfig(read.bytes, !read.atEnd, s))
+            return LoadOutcome::Read;
     } catch (const std::bad_alloc&) {
         // Treated like an unreadable file: the defaults follow.
+        read.status = OwnFileStatus::Failed;
+        read.reason = QStringLiteral("out of memory");
     }
-    // The recovery: whatever was read is discarded. The new file replaces the
-    // old one in a single rename, so no separate delete is needed, and the
-    // program runs on the defaults even when the folder cannot be written.
+    // The recovery: whatever was read is discarded, and the program runs on
+    // the defaults even when the file cannot be written.
     ApplyDefaults(s);
-    return WriteWhole(path, RecoveryConfigBytes(), nullptr) ? LoadOutcome::Recovered
-                                                            : LoadOutcome::RecoveryFailed;
+    if (read.status == OwnFileStatus::Missing && s.Paths.IsInstalled()) {
+        // An installed first start speaks the desktop's language when a pack does.
+        const QString pack = PackForLanguages(s.Paths, DesktopLanguages());
+        if (!pack.isEmpty())
+            s.LanguageFile = pack;
+    }
+    auto failed = [&](const QString& reason) {
+        if (error)
+            *error = QStringLiteral("%1 could not be created: %2").arg(QDir::toNativeSeparators(path), reason);
+        return LoadOutcome::RecoveryFailed;
+    };
+    // A FIFO, device, socket or folder in its place is left alone.
+    if (read.status == OwnFileStatus::NotRegular)
+        return failed(read.reason);
+    // A damaged file is kept as Config.cfg.bak first; what cannot be kept is
+    // not replaced either.
+    if (read.status != OwnFileStatus::Missing) {
+        QString reason;
+        if (!BackUpOwnFile(path, s.Paths.ConfigBackupFile(), &reason))
+            return failed(QStringLiteral("no copy could be kept (%1)").arg(reason));
+    }
+    QString reason;
+    if (!WriteConfig(s, RecoveryConfigBytes(s), &reason)) {
+        if (error)
+            *error = reason;
+        return LoadOutcome::RecoveryFailed;
+    }
+    return LoadOutcome::Recovered;
 }
 
 bool SaveSettings(const Settings& s, QString* error)
 {
     try {
-        return WriteWhole(ConfigPath(s), SavedConfigBytes(s), error);
+        return WriteConfig(s, SavedConfigBytes(s), error);
     } catch (...) {
         // Building the bytes can only fail for want of memory.
         if (error)

@@ -14,9 +14,6 @@ namespace framelift {
 // other text after the sixth item.
 inline constexpr qint64 kMaxConfigBytes = 1024 * 1024;
 
-// The user's Pictures folder when it exists, else the home folder.
-QString DefaultSnapshotPath();
-
 // Reads the six items of a whole Config.cfg into the persisted fields of out.
 // Items are separated by commas and line ends (CR LF, LF or CR alone);
 // leading spaces are skipped; an item starting with a double quote runs to
@@ -25,13 +22,20 @@ QString DefaultSnapshotPath();
 // (optional sign) it reads as 0, when it is one outside the field's range the
 // read fails. The file ending before the sixth item fails; anything after it
 // is ignored. A LanguageFile of spaces only (or none) becomes "English.ini".
+// A damaged file fails too: one starting with a UTF-16 byte order mark, or
+// holding a NUL byte (UTF-16 or binary), is not text this program wrote.
 // Returns false on failure, leaving out unchanged.
 bool ReadConfigBytes(const QByteArray& bytes, Settings& out);
 
-// The file the recovery writes: the six defaults, each line ended by CR LF.
+// The file the recovery writes: the six values of defaults (the defaults, or
+// they with the language an installed first start chose), numbers plain, each
+// line ended by CR LF.
+QByteArray RecoveryConfigBytes(const Settings& defaults);
+// The same for the built-in defaults.
 QByteArray RecoveryConfigBytes();
 
-// Sets the six persisted fields to their defaults.
+// Sets the six persisted fields to their defaults (the snapshot folder is
+// ProgramPaths::DefaultSnapshotFolder()).
 void ApplyDefaults(Settings& s);
 
 // The file the Options dialog writes: numbers with a space on each side
@@ -45,14 +49,20 @@ enum class LoadOutcome {
     RecoveryFailed, // as Recovered, but the defaults could not be written
 };
 
-// Reads ProgramFolder/Config.cfg into s. On failure the recovery replaces the
-// file with RecoveryConfigBytes() (atomically) and sets the defaults in s,
-// whether or not the file could be written.
-LoadOutcome LoadSettings(Settings& s);
+// Reads Config.cfg (s.Paths) into s. A file that is missing, short, out of
+// range or damaged (UTF-16, NUL bytes) takes the recovery: the defaults are
+// set in s whatever happens, a damaged file is kept as Config.cfg.bak, and
+// the file is replaced with RecoveryConfigBytes() in one step. Installed, a
+// first start (no file yet) chooses the pack of the desktop's language. A
+// FIFO, device, socket or folder named Config.cfg is left untouched, and so
+// is a file no copy could be kept of: RecoveryFailed, with the path and the
+// reason in *error.
+LoadOutcome LoadSettings(Settings& s, QString* error = nullptr);
 
-// Rewrites ProgramFolder/Config.cfg with SavedConfigBytes(s) atomically: the
-// old file stays whole when the new one cannot be written. False, with a
-// readable reason in *error, when it could not be written. Never throws.
+// Rewrites Config.cfg (s.Paths) with SavedConfigBytes(s) in one step: the old
+// file stays whole when the new one cannot be written, and a link keeps
+// pointing at its updated target. False, with a readable reason in *error,
+// when it could not be written. Never throws.
 bool SaveSettings(const Settings& s, QString* error = nullptr);
 
 } // namespace framelift

@@ -80,8 +80,9 @@ constexpr KeyText kOriginal[] = {
 };
 
 // Texts of this Linux build's own: opening an image or folder instead of a
-// drive, the two messages for a Config.cfg that cannot be written, and why
-// a disc cannot be read frame by frame.
+// drive, the two messages for a Config.cfg that cannot be written, why a
+// disc cannot be read frame by frame, the pack's language and the lock that
+// cannot be used.
 constexpr KeyText kExtra[] = {
     {"035", "Disc &Image or Folder..."},
     {"036", "The settings could not be saved."},
@@ -91,6 +92,10 @@ constexpr KeyText kExtra[] = {
     {"101", "This disc is encrypted. Framelift cannot read its frames one by one without a decryption library installed on this computer."},
     {"102", "The disc's structure cannot be read: an IFO file is missing or damaged."},
     {"103", "The disc cannot be read at this point: its data is damaged or the drive failed."},
+    // The language a pack is written in, as ISO 639 codes: an installed first
+    // start chooses the pack of the desktop's language by it. Not shown.
+    {"130", "en"},
+    {"131", "Framelift cannot start: the lock file %1 cannot be used (%2)."},
 };
 
 template <std::size_t N>

@@ -9,7 +9,7 @@ namespace framelift {
 // The 61 keys every pack carries, in table order.
 QStringList OriginalKeys();
 
-// Keys this Linux build adds for its own texts ("035" to "038"); packs made
+// Keys this Linux build adds for its own texts (from "035" on); packs made
 // with only the 61 lack them, so their English text shows instead.
 QStringList ExtraKeys();
 

@@ -1,16 +1,14 @@
 #include "settings/languagereader.h"
 
 #include "settings/languagekeys.h"
+#include "system/ownfile.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QStringDecoder>
 
 #include <cerrno>
 #include <new>
 #include <system_error>
-
-#include <sys/stat.h>
 
 namespace framelift {
 namespace {
@@ -82,25 +80,6 @@ QString Finished(const QString& value)
     return value.sliced(begin, length - begin);
 }
 
-// LanguageFile comes from Config.cfg and must name a file inside Lang/.
-bool IsPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/')
-        && !name.contains(QChar(0));
-}
-
-struct FileStamp {
-    quint64 device, inode;
-    qint64 size, modifiedNs, changedNs;
-};
-
-FileStamp StampOf(const struct stat& st)
-{
-    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-}
-
 QString FailureMessage(const QString& description, int number)
 {
     return QStringLiteral("Error Description: ") + description + QStringLiteral(", Error Number: ")
@@ -169,41 +148,27 @@ void LanguageReader::SetLookupProbe(std::function<void()> probe)
 
 const PackEntries* LanguageReader::CurrentPack() const
 {
-    const QString& name = settings_.LanguageFile;
-    if (!IsPlainFileName(name))
+    // LanguageFile comes from Config.cfg: only a language file name finds a pack.
+    const QString path = settings_.Paths.LanguagePack(settings_.LanguageFile);
+    if (path.isEmpty())
         return nullptr;
-    const QString path = settings_.ProgramFolder + QStringLiteral("/Lang/") + name;
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
-    const FileStamp now = StampOf(st);
-    if (cache_.valid && cache_.path == path && cache_.device == now.device
-        && cache_.inode == now.inode && cache_.size == now.size
-        && cache_.modifiedNs == now.modifiedNs && cache_.changedNs == now.changedNs)
+    const FileIdentity now = IdentityOf(path);
+    if (cache_.valid && cache_.path == path && cache_.file.sameContents(now))
         return &cache_.entries;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const OwnFileRead read = ReadOwnFile(path, kMaxPackBytes);
+    if (!read.ok())
         return nullptr;
-    // The stamp of the open file is the one that belongs to the bytes read.
-    FileStamp read = now;
-    if (::fstat(file.handle(), &st) == 0)
-        read = StampOf(st);
-    // Ask for what the file holds, not the limit: read() allocates what it is asked for.
-    QByteArray bytes = file.read(qMin(read.size, kMaxPackBytes) + 1);
-    if (bytes.size() > kMaxPackBytes) {
+    QByteArray bytes = read.bytes;
+    if (!read.atEnd) {
         // Keep whole lines only, so the cut cannot split a character either.
-        bytes.truncate(kMaxPackBytes);
         bytes.truncate(bytes.lastIndexOf('\n') + 1);
     }
     cache_.valid = false;
     cache_.entries = ParsePack(bytes);
     cache_.path = path;
-    cache_.device = read.device;
-    cache_.inode = read.inode;
-    cache_.size = read.size;
-    cache_.modifiedNs = read.modifiedNs;
-    cache_.changedNs = read.changedNs;
+    // The identity taken before the read: a change while reading shows at the next lookup.
+    cache_.file = now;
     cache_.valid = true;
     return &cache_.entries;
 }
@@ -242,7 +207,7 @@ QString LanguageReader::SetCaptionfromINI(const QString& key, const QString& def
     // A half-updated cache must not answer the next lookup.
     cache_.valid = false;
     try {
-        WriteErrorLog(settings_.ProgramFolder, FailureMessage(description, number));
+        WriteErrorLog(settings_.Paths, FailureMessage(description, number));
     } catch (...) {
         // Building the message can fail for want of memory; the entry is lost.
     }
@@ -263,13 +228,12 @@ QByteArray ErrorLogRecord(const QDateTime& when, const QString& message)
         + message.toUtf8() + "\"\r\n";
 }
 
-void WriteErrorLog(const QString& programFolder, const QString& message)
+void WriteErrorLog(const ProgramPaths& paths, const QString& message)
 {
     try {
-        const QByteArray record = ErrorLogRecord(QDateTime::currentDateTime(), message);
-        QFile log(programFolder + QStringLiteral("/errorlog.txt"));
-        if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-            log.write(record); // one write, so concurrent appends do not interleave
+        // One write per record, so concurrent appends do not interleave and a
+        // full disk loses whole records only.
+        AppendOwnFile(paths.ErrorLogFile(), ErrorLogRecord(QDateTime::currentDateTime(), message));
     } catch (...) {
         // The log is best effort: a lost entry must not become a second failure.
     }

@@ -1,8 +1,9 @@
 #pragma once
-// Text lookup in the current language pack (Lang/<LanguageFile> under the
-// program folder), with the English default built into every call, and the
-// error log errorlog.txt.
+// Text lookup in the current language pack (<LanguageFile> in the Lang
+// folders, ProgramPaths::LanguagePack), with the English default built into
+// every call, and the error log errorlog.txt.
 #include "settings/settings.h"
+#include "system/fileidentity.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,7 +20,7 @@ using PackEntries = QHash<QString, QString>;
 
 class LanguageReader {
 public:
-    // Reads ProgramFolder and LanguageFile from settings at every lookup, so a
+    // Reads Paths and LanguageFile from settings at every lookup, so a
     // changed LanguageFile (or a changed pack on disk) is seen at the next call.
     explicit LanguageReader(const Settings& settings);
 
@@ -45,11 +46,7 @@ private:
     struct PackCache {
         bool valid = false;
         QString path;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modifiedNs = 0;
-        qint64 changedNs = 0;
+        FileIdentity file;
         PackEntries entries;
     };
 
@@ -72,7 +69,8 @@ PackEntries ParsePack(const QByteArray& bytes);
 // The bytes of one error-log record for message at the time when.
 QByteArray ErrorLogRecord(const QDateTime& when, const QString& message);
 
-// Appends one record to <programFolder>/errorlog.txt; never throws, a failure loses the entry.
-void WriteErrorLog(const QString& programFolder, const QString& message);
+// Appends one record to errorlog.txt (paths.ErrorLogFile()) in one write;
+// never throws, a failure loses the entry.
+void WriteErrorLog(const ProgramPaths& paths, const QString& message);
 
 } // namespace framelift

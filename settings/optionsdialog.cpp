@@ -2,6 +2,7 @@
 
 #include "settings/configfile.h"
 #include "settings/intervaltest.h"
+#include "system/filenames.h"
 #include "system/folderbrowse.h"
 #include "system/ui.h"
 #include "system/twips.h"
@@ -25,21 +26,6 @@ const QString kIni = QStringLiteral(".ini");
 
 
 } // namespace
-
-bool IsValidSnapshotPrefix(const QString& prefix)
-{
-    // The images are named prefix + number + extension; the prefix must not
-    // name a folder step or hold a character some file system refuses.
-    if (prefix.isEmpty() || prefix == QLatin1String(".") || prefix == QLatin1String(".."))
-        return false;
-    for (QChar c : prefix) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
-            return false;
-        if (QStringLiteral("<>:\"/\\|?*").contains(c))
-            return false;
-    }
-    return true;
-}
 
 // Controls inside a frame are placed relative to the frame.
 QWidget* OptionsDialog::addChild(QWidget* w, const char* name, int left, int top, int width,
@@ -116,6 +102,10 @@ OptionsDialog::OptionsDialog(Settings& settings, const LanguageReader& reader,
     FolderBrowse1->setObjectName(QStringLiteral("FolderBrowse1"));
     FolderBrowse1->hide();
 
+    // Texts from a pack are shown as they stand, never as markup.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+
     connect(inputBoxCheck, &QCheckBox::toggled, this, &OptionsDialog::applyCheckState);
     connect(snapshotsBrowse, &QPushButton::clicked, this, &OptionsDialog::onBrowse);
     connect(OKButton, &QPushButton::clicked, this, &OptionsDialog::onOk);
@@ -137,12 +127,9 @@ void OptionsDialog::PrepareOpening()
 
 void OptionsDialog::fillLanguages()
 {
-    // Only names ending exactly in ".ini": the choice is stored as the shown
-    // name + ".ini" and must name the same file again.
-    const QDir lang(settings_.ProgramFolder + QStringLiteral("/Lang"));
-    const QStringList files = lang.entryList({QStringLiteral("*.ini")},
-                                             QDir::Files | QDir::CaseSensitive,
-                                             QDir::Name | QDir::IgnoreCase);
+    // Only language file names (IsLanguageFileName): the choice is stored as
+    // the shown name + ".ini" and must name the same pack again.
+    const QStringList files = settings_.Paths.LanguagePackNames();
     availableLanguages->clear();
     for (const QString& f : files)
         availableLanguages->addItem(f.left(f.size() - kIni.size()));
@@ -194,7 +181,9 @@ void OptionsDialog::onOk()
                      MsgIcon::Critical, MsgButtons::Ok, this);
         return;
     }
-    if (!IsValidSnapshotPrefix(prefix)) {
+    // The images are named prefix + number + extension: the prefix must name
+    // one file inside the image folder on every common file system.
+    if (!IsSafeFileName(prefix)) {
         ui().message(reader_.Text(QStringLiteral("015")), QStringLiteral("Error"),
                      MsgIcon::Critical, MsgButtons::Ok, this);
         return;

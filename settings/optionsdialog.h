@@ -20,10 +20,6 @@ namespace framelift {
 
 class FolderBrowse;
 
-// True when prefix can begin a file name on any disk the images may be copied
-// to: not empty, not "." or "..", no < > : " / \ | ? * and no control character.
-bool IsValidSnapshotPrefix(const QString& prefix);
-
 class OptionsDialog : public QDialog {
     Q_OBJECT
 public:

@@ -2,6 +2,8 @@
 // The program's global values: the six persisted settings of Config.cfg and
 // the values that live only for the run. One instance is owned by the main
 // window and handed by reference to the parts that read or change it.
+#include "system/programpaths.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -10,7 +12,7 @@ namespace framelift {
 
 struct Settings {
     // Run-time values, never saved.
-    QString ProgramFolder;          // folder of the executable; every program file lives here
+    ProgramPaths Paths;             // where every file of the program's own is read and written
     QStringList DriveNames;         // drive names of the optical drives found (index 0 = drive 1)
     QString CurrentDrive;           // drive name of the disc last opened; "" until then
     QString CurrentDiscLabel;       // volume label of that disc

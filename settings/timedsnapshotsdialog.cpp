@@ -61,6 +61,10 @@ TimedSnapshotsDialog::TimedSnapshotsDialog(Settings& settings, const LanguageRea
     setTabOrder(OKButton, CancelButton);
     setTabOrder(CancelButton, Check1);
 
+    // Texts from a pack are shown as they stand, never as markup.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+
     connect(OKButton, &QPushButton::clicked, this, &TimedSnapshotsDialog::onOk);
     connect(CancelButton, &QPushButton::clicked, this, &TimedSnapshotsDialog::reject);
 }

@@ -1,6 +1,7 @@
 #include "system/browseproperties.h"
 
 #include "system/folderbrowse.h"
+#include "system/twips.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -10,8 +11,8 @@ namespace framelift {
 
 namespace {
 
-// The page is laid out in twips, 15 to the pixel.
-constexpr int Px(int twips) { return twips / 15; }
+// The page is laid out in twips.
+int Px(int twips) { return TwipsToPixels(twips); }
 
 constexpr int kColumnWidth = 2700;
 constexpr int kLabelHeight = 240;

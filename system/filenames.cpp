@@ -20,7 +20,9 @@ bool IsSafeFileName(const QString& name)
 
 bool IsLanguageFileName(const QString& name)
 {
-    return name.size() > 4 && name.endsWith(QLatin1String(".ini")) && IsSafeFileName(name);
+    // The name without ".ini" is shown in the Options dialog and names the
+    // help page, so it must be a safe name of its own.
+    return name.endsWith(QLatin1String(".ini")) && IsSafeFileName(name) && IsSafeFileName(name.chopped(4));
 }
 
 QString SafeFolderName(const QString& text)

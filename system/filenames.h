@@ -15,8 +15,9 @@ bool IsForbiddenNameChar(QChar c);
 // file system.
 bool IsSafeFileName(const QString& name);
 
-// A language pack's file name: a safe file name ending in ".ini" with at
-// least one character before it.
+// A language pack's file name: a safe file name ending in ".ini" whose part
+// before ".ini" is a safe file name too (so not "" "." or ".."). The one rule
+// of the language lookup, the Options dialog's list and the help page.
 bool IsLanguageFileName(const QString& name);
 
 // A folder name made from outside text, such as a disc's volume label: every

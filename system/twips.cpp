@@ -5,6 +5,16 @@
 
 namespace framelift {
 
+float TwipsPerPixel(int dpi)
+{
+    return dpi > 0 ? float(kTwipsPerInch) / float(dpi) : float(kDesignTwipsPerPixel);
+}
+
+int TwipsToPixels(int twips, double scale)
+{
+    return qRound(twips * scale / kDesignTwipsPerPixel);
+}
+
 double TwipsLayoutScale(const QFont& font)
 {
     const QFontMetricsF fm(font);
@@ -15,8 +25,8 @@ double TwipsLayoutScale(const QFont& font)
 
 QRect TwipsRect(double scale, int left, int top, int width, int height)
 {
-    const auto px = [scale](int t) { return qRound(t * scale / 15.0); };
-    return QRect(px(left), px(top), px(width), px(height));
+    return QRect(TwipsToPixels(left, scale), TwipsToPixels(top, scale), TwipsToPixels(width, scale),
+                 TwipsToPixels(height, scale));
 }
 
 } // namespace framelift

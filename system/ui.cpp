@@ -15,6 +15,8 @@ MsgResult DesktopUi::message(const QString& text, const QString& title, MsgIcon 
     // A lone CR separates lines in the program's messages.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    // Message texts come from the packs: shown as they stand, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(shown);
     switch (icon) {
     case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;

@@ -7,6 +7,7 @@
 #include "settings/languagereader.h"
 #include "settings/settings.h"
 
+#include "support/programfixture.h"
 #include "support/recordingui.h"
 #include "support/tempfolder.h"
 
@@ -34,22 +35,7 @@ const QString kDescription = QStringLiteral(
     "your favorite DVD-Video discs. You can extract one image while playing your favorite movie ad "
     "also you can extract a portion of the DVD-Video.");
 
-struct Program {
-    TempFolder folder;
-    Settings s;
-    LanguageReader reader{s};
-    RecordingUi ui;
-
-    Program()
-    {
-        s.ProgramFolder = folder.path();
-        s.LanguageFile = QStringLiteral("English.ini");
-    }
-    void writePack(const QString& name, const QByteArray& lines)
-    {
-        folder.write(QStringLiteral("Lang/") + name, "[Framelift Language Pack]\r\n" + lines);
-    }
-};
+using Program = framelift::test::ProgramFixture;
 
 QIcon solidIcon(Qt::GlobalColor color)
 {
@@ -224,7 +210,7 @@ TEST(Help, PackNamesThatCannotNameAHelpFileAreRefused)
     for (const char* pack : {"", "a", ".ini", "a.in", "../English.ini", "Lang/../../English.ini",
                              "/tmp/English.ini", "..ini"}) {
         Program p;
-        p.s.ProgramFolder = outer.file(QStringLiteral("program"));
+        p.s.Paths = ProgramPaths::Portable(outer.file(QStringLiteral("program")));
         p.s.LanguageFile = QString::fromLatin1(pack);
         EXPECT_TRUE(HelpFilePath(p.s).isEmpty()) << pack;
         EXPECT_FALSE(OpenHelpFile(p.s, p.reader)) << pack;

@@ -47,7 +47,7 @@ struct Program {
 
     explicit Program(const QString& iso = QStringLiteral("movie.iso"))
     {
-        settings.ProgramFolder = folder.path();
+        settings.Paths = ProgramPaths::Portable(folder.path());
         QFile english(QStringLiteral(FRAMELIFT_SOURCE_DIR "/Lang/English.ini"));
         english.open(QIODevice::ReadOnly);
         folder.write("Lang/English.ini", english.readAll());

@@ -1,6 +1,8 @@
 // The main window's layout pass: positions for a range of window sizes,
 // the minimum size with its nested passes, and the logerror.txt trace.
 #include "app/layoutpass.h"
+#include "support/designdistances.h"
+#include "support/ownfiletypes.h"
 #include "support/tempfolder.h"
 
 #include <QFile>
@@ -41,13 +43,7 @@ QList<QByteArray> TraceLinesIn(const test::TempFolder& folder)
 
 TEST(LayoutPass, RecordsTheDesignBottomDistances)
 {
-    const RecordedDistances r = RecordBottomDistances(495, DesignLayout::Rects());
-    EXPECT_EQ(r.toolsFrame, 58);
-    EXPECT_EQ(r.editTitle, 75);
-    EXPECT_EQ(r.controlFrame, 124);
-    EXPECT_EQ(r.mediaActionsTitle, 141);
-    EXPECT_EQ(r.timeElapsed, 140);
-    EXPECT_EQ(r.movieProgress, 158);
+    test::ExpectDesignDistances(RecordBottomDistances(495, DesignLayout::Rects()));
 }
 
 TEST(LayoutPass, StageIsTheLargestCentred4By3AboveTheProgressBar)
@@ -210,24 +206,40 @@ TEST(LayoutTrace, PassesAreAppendedToTheFile)
 {
     test::TempFolder folder;
     ASSERT_FALSE(folder.exists("logerror.txt"));
-    EXPECT_TRUE(AppendLayoutTrace(folder.path(), {9.5f, 8, 428, 321}));
-    EXPECT_TRUE(AppendLayoutTrace(folder.path(), {7.5f, 8, 432, 324}));
+    EXPECT_TRUE(AppendLayoutTrace(folder.file("logerror.txt"), {9.5f, 8, 428, 321}));
+    EXPECT_TRUE(AppendLayoutTrace(folder.file("logerror.txt"), {7.5f, 8, 432, 324}));
     EXPECT_EQ(folder.read("logerror.txt"),
               QByteArray(" 9.5 \r\n 8 \r\n 428 \r\n 321 \r\n 7.5 \r\n 8 \r\n 432 \r\n 324 \r\n"));
 
     // Whatever was there stays.
     test::TempFolder kept;
     kept.write("logerror.txt", "earlier\r\n");
-    EXPECT_TRUE(AppendLayoutTrace(kept.path(), {286, 8, 428, 321}));
+    EXPECT_TRUE(AppendLayoutTrace(kept.file("logerror.txt"), {286, 8, 428, 321}));
     EXPECT_EQ(kept.read("logerror.txt"), QByteArray("earlier\r\n 286 \r\n 8 \r\n 428 \r\n 321 \r\n"));
+}
+
+TEST(LayoutTrace, AFullDiskDropsTheWholeRecordNeverAPart)
+{
+    test::TempFolder folder;
+    const QByteArray first = " 9.5 \r\n 8 \r\n 428 \r\n 321 \r\n";
+    ASSERT_TRUE(AppendLayoutTrace(folder.file("logerror.txt"), {9.5f, 8, 428, 321}));
+    {
+        // Room for half of the next record only.
+        test::FileSizeLimit limit(first.size() + 12);
+        EXPECT_FALSE(AppendLayoutTrace(folder.file("logerror.txt"), {7.5f, 8, 432, 324}));
+    }
+    EXPECT_EQ(folder.read("logerror.txt"), first);
+    // The next pass starts a record of its own.
+    ASSERT_TRUE(AppendLayoutTrace(folder.file("logerror.txt"), {7.5f, 8, 432, 324}));
+    EXPECT_EQ(folder.read("logerror.txt"), first + " 7.5 \r\n 8 \r\n 432 \r\n 324 \r\n");
 }
 
 TEST(LayoutTrace, AnUnwritableFolderIsReportedNotThrown)
 {
     test::TempFolder folder;
     folder.write("notAFolder", "x");  // a file where the folder should be
-    EXPECT_FALSE(AppendLayoutTrace(folder.file("notAFolder"), {9.5f, 8, 428, 321}));
-    EXPECT_FALSE(AppendLayoutTrace(folder.file("missing/deeper"), {9.5f, 8, 428, 321}));
+    EXPECT_FALSE(AppendLayoutTrace(folder.file("notAFolder/logerror.txt"), {9.5f, 8, 428, 321}));
+    EXPECT_FALSE(AppendLayoutTrace(folder.file("missing/deeper/logerror.txt"), {9.5f, 8, 428, 321}));
     EXPECT_EQ(folder.read("notAFolder"), QByteArray("x"));
 }
 
@@ -244,7 +256,7 @@ public:
     std::vector<LayoutRects> applied;
     QStringList resizes;
 
-    void Resize() { RunLayoutPass(*this, folder_); }
+    void Resize() { RunLayoutPass(*this, folder_ + QStringLiteral("/logerror.txt")); }
 
     LayoutInput ReadLayoutInput() const override { return in; }
     void SetOuterWidthTwips(float twips) override

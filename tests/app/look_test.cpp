@@ -68,7 +68,7 @@ TEST(Look, PlainLookWithoutASkin)
     TempFolder folder;
     RecordingUi recorder;
     Settings settings;
-    settings.ProgramFolder = folder.path();
+    settings.Paths = ProgramPaths::Portable(folder.path());
     MainForm form(settings, std::make_unique<VlcPlayer>(QStringList{QStringLiteral("--aout=adummy")}));
     form.Load();
     form.show();
@@ -90,7 +90,7 @@ TEST(Look, IdleAndPlaying)
     TempFolder folder;
     RecordingUi recorder;
     Settings settings;
-    settings.ProgramFolder = folder.path();
+    settings.Paths = ProgramPaths::Portable(folder.path());
     QFile::copy(QStringLiteral(FRAMELIFT_SOURCE_DIR "/Skin.skf"), folder.file("Skin.skf"));
     QFile english(QStringLiteral(FRAMELIFT_SOURCE_DIR "/Lang/English.ini"));
     english.open(QIODevice::ReadOnly);
@@ -145,7 +145,7 @@ TEST(Look, SecondaryWindows)
     TempFolder folder;
     RecordingUi recorder;
     Settings settings;
-    settings.ProgramFolder = folder.path();
+    settings.Paths = ProgramPaths::Portable(folder.path());
     QFile english(QStringLiteral(FRAMELIFT_SOURCE_DIR "/Lang/English.ini"));
     english.open(QIODevice::ReadOnly);
     folder.write("Lang/English.ini", english.readAll());

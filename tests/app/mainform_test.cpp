@@ -3,6 +3,7 @@
 // Options command.
 #include "fakeplayer.h"
 #include "recordingui.h"
+#include "designdistances.h"
 #include "tempfolder.h"
 
 #include "about/aboutform.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QWheelEvent>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
@@ -61,7 +64,7 @@ struct Window {
 
     explicit Window(bool withEnglish = true, bool load = true)
     {
-        settings.ProgramFolder = folder.path();
+        settings.Paths = ProgramPaths::Portable(folder.path());
         if (withEnglish)
             folder.write("Lang/English.ini", englishPack());
         form = std::make_unique<MainForm>(settings, std::unique_ptr<Player>(player));
@@ -118,13 +121,7 @@ TEST(MainForm, FirstStartRecoversTheSettingsAndSetsTheFirstState)
 TEST(MainForm, RecordedBottomDistances)
 {
     Window w;
-    const RecordedDistances& r = w.form->recordedDistances();
-    EXPECT_EQ(r.toolsFrame, 58);
-    EXPECT_EQ(r.editTitle, 75);
-    EXPECT_EQ(r.controlFrame, 124);
-    EXPECT_EQ(r.mediaActionsTitle, 141);
-    EXPECT_EQ(r.timeElapsed, 140);
-    EXPECT_EQ(r.movieProgress, 158);
+    ExpectDesignDistances(w.form->recordedDistances());
 }
 
 TEST(MainForm, ExistingSettingsAreReadAndNotRewritten)
@@ -373,13 +370,104 @@ TEST(MainForm, SkinIsAppliedAndABrokenOneLeavesThePlainLook)
     }
 }
 
+TEST(MainForm, TheShippedSkinIsInPlaceBeforeTheFirstLayoutPass)
+{
+    const QByteArray designRecord = " 9.5 \r\n 8 \r\n 428 \r\n 321 \r\n";
+    for (bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "skinned" : "plain");
+        Window w(true, false);
+        if (skinned) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(FRAMELIFT_SOURCE_DIR "/Skin.skf"), w.folder.file("Skin.skf")));
+        }
+        w.form->Load();
+        EXPECT_EQ(w.form->styleSheet().isEmpty(), !skinned);
+        EXPECT_EQ(w.folder.read("logerror.txt").left(designRecord.size()), designRecord)
+            << "the first pass lays out the design client area";
+    }
+}
+
+TEST(MainForm, PackTextsAreShownAsPlainTextEverywhere)
+{
+    Window w(true, false);
+    // Markup in every value: an image over the buttons, a link, bold text.
+    QByteArray ini = "[Framelift Language Pack]\r\n";
+    const QByteArray markup = "<img src=\"file:///etc/hostname\"><a href=\"x\">link</a><b>bold</b>";
+    for (const QString& key : AllKeys())
+        ini += key.toUtf8() + "=" + markup + "\r\n";
+    w.folder.write("Lang/Markup.ini", ini);
+    w.folder.write("Config.cfg", " 0 \r\n/tmp\r\nIMG_\r\n 0 \r\n 5000 \r\nMarkup.ini\r\n");
+    ASSERT_EQ(w.form->Load(), LoadOutcome::Read);
+    EXPECT_EQ(w.form->mediaActionsTitle->text(), QString::fromUtf8(markup));
+    QList<QWidget*> windows = {w.form.get(), w.form->aboutForm.data(), w.form->optionsDialog.data(),
+                               w.form->timedSnapshotsDialog.data()};
+    int checked = 0;
+    for (QWidget* window : windows) {
+        ASSERT_TRUE(window);
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (!label->text().contains(u'<'))
+                continue;
+            ++checked;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+    }
+    EXPECT_GE(checked, 12) << "the headings, the About box's lines and the dialogs' labels";
+
+    // A message box shows a pack's text as it stands too.
+    setUi(nullptr);
+    Qt::TextFormat shown = Qt::AutoText;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->textFormat();
+            box->done(0);
+        }
+    });
+    QTimer::singleShot(3000, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    ui().message(w.T("07"), w.T("010"), MsgIcon::Critical);
+    setUi(&w.recorder);
+    EXPECT_EQ(shown, Qt::PlainText);
+}
+
+TEST(MainForm, TheVolumeSliderNeverTakesTheKeyboard)
+{
+    Window w;
+    QSlider* slider = w.form->volumeSlider;
+    EXPECT_EQ(slider->focusPolicy(), Qt::NoFocus);
+    w.form->show();
+    w.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
+    w.form->stage->setFocus();
+    const int before = slider->value();
+
+    // The mouse and the wheel still work it, and the focus stays on the picture.
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() - 2, slider->height() / 2));
+    EXPECT_NE(slider->value(), before);
+    EXPECT_NE(QApplication::focusWidget(), slider);
+    const int clicked = slider->value();
+    QWheelEvent wheel(QPointF(5, 5), slider->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+    EXPECT_LT(slider->value(), clicked);
+    EXPECT_NE(QApplication::focusWidget(), slider);
+
+    // The arrow keys go to the picture (the disc's menus), not to the volume.
+    const int wheeled = slider->value();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
+        QTest::keyClick(focused, key);
+    EXPECT_EQ(slider->value(), wheeled);
+}
+
 TEST(MainForm, UnwritableProgramFolderStartsWithTheDefaults)
 {
     RecordingUi recorder;
     TempFolder folder;
     folder.write("file", "x");
     Settings settings;
-    settings.ProgramFolder = folder.file("file/inside"); // below a regular file: nothing can be written
+    settings.Paths = ProgramPaths::Portable(folder.file("file/inside")); // below a regular file: nothing can be written
     MainForm form(settings, std::make_unique<FakePlayer>());
     EXPECT_EQ(form.Load(), LoadOutcome::RecoveryFailed);
     EXPECT_EQ(settings.SnapshotPrefix, "IMG_");
@@ -469,7 +557,7 @@ TEST(MainForm, AnImageFolderOpensByAnyOfItsNames)
     Window w;
     QDir().mkpath(w.folder.file("Holiday/VIDEO_TS"));
     w.folder.write("Holiday/VIDEO_TS/VIDEO_TS.IFO", "x");
-    for (const QString picked : {w.folder.file("Holiday"), w.folder.file("Holiday/VIDEO_TS"),
+    for (const QString& picked : {w.folder.file("Holiday"), w.folder.file("Holiday/VIDEO_TS"),
                                  w.folder.file("Holiday/VIDEO_TS/VIDEO_TS.IFO")}) {
         w.form->OpenImage(picked);
         EXPECT_EQ(w.settings.CurrentDrive, w.folder.file("Holiday")) << picked.toStdString();

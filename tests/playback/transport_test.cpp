@@ -49,7 +49,7 @@ struct Rig {
 
     Rig()
     {
-        settings.ProgramFolder = folder.path();
+        settings.Paths = ProgramPaths::Portable(folder.path());
         settings.SnapshotPath = folder.file("shots");
         QDir().mkpath(settings.SnapshotPath);
         settings.SnapshotPrefix = "IMG_";

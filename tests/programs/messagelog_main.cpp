@@ -2,12 +2,62 @@
 // for the tests that run it as a process:  framelift-messagelog LOGFILE
 // Every box is appended as "title|text|icon" and answered with its default
 // button, so nothing waits for a person.
+// With FRAMELIFT_TEST_CONTINUOUS set, continuous capture is switched on (Edit >
+// Continuous Snapshots) as soon as a disc plays, so a test sees images saved.
+// With FRAMELIFT_TEST_QUIT_WHEN_SHOWN set, the program prints "shown" on its
+// standard output when the main window is shown and ends, for the start-up
+// benchmark.
+#include "app/mainform.h"
 #include "app/startup.h"
 #include "system/ui.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMenu>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace {
+
+void ContinuousOnceADiscPlays()
+{
+    if (qEnvironmentVariableIsEmpty("FRAMELIFT_TEST_CONTINUOUS"))
+        return;
+    auto* poll = new QTimer(QCoreApplication::instance());
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<framelift::MainForm*>(w);
+            if (form && form->editMenu->isEnabled()) {
+                form->continuousSnapshots->trigger();
+                poll->stop();
+            }
+        }
+    });
+    poll->start();
+}
+Q_COREAPP_STARTUP_FUNCTION(ContinuousOnceADiscPlays)
+
+class QuitWhenShown : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<framelift::MainForm*>(watched)) {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            QTimer::singleShot(0, [watched] { static_cast<framelift::MainForm*>(watched)->ExitCommand(); });
+        }
+        return false;
+    }
+};
+
+void QuitOnceShown()
+{
+    if (!qEnvironmentVariableIsEmpty("FRAMELIFT_TEST_QUIT_WHEN_SHOWN"))
+        QCoreApplication::instance()->installEventFilter(new QuitWhenShown);
+}
+Q_COREAPP_STARTUP_FUNCTION(QuitOnceShown)
 
 class MessageLogUi : public framelift::DesktopUi {
 public:

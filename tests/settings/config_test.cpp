@@ -1,6 +1,7 @@
 // Config.cfg: the item reader, the two writers, the recovery at start-up and
 // the atomic save.
 #include "settings/configfile.h"
+#include "support/ownfiletypes.h"
 #include "support/tempfolder.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 namespace framelift {
 namespace {
 
+using test::FileSizeLimit;
 using test::TempFolder;
 
 struct Values {
@@ -48,7 +50,7 @@ void ExpectValues(const Settings& s, const Values& v, const char* name)
 Settings Sentinel()
 {
     Settings s;
-    s.ProgramFolder = "/keep/me";
+    s.Paths = ProgramPaths::Portable("/keep/me");
     s.CurrentDrive = "/dev/sr7";
     s.ImageFormat = 77;
     s.SnapshotPath = "sentinel path";
@@ -72,7 +74,8 @@ TEST(ConfigRead, ItemRulesTable)
 {
     const Values defaults{0, "C:\\", "IMG_", 0, 5000, "English.ini"};
     const QByteArray recovery = "0\r\nC:\\\r\nIMG_\r\n0\r\n5000\r\nEnglish.ini\r\n";
-    const QByteArray junk("\x01\xff\xfe\x00\x7f", 5);
+    const QByteArray junk("\x01\xff\xfe\x1b\x7f", 5);
+    const QByteArray utf16 = QByteArray("\xff\xfe", 2) + QByteArray("0\0\r\0\n\0/\0\r\0\n\0I\0\r\0\n\0" "0\0\r\0\n\0" "5\0\r\0\n\0E\0\r\0\n\0", 36);
     const QList<ReadCase> cases = {
         {"recovery form", recovery, true, defaults},
         {"saved form", " 1 \r\n/home/u/Pics\r\nABCD\r\n 1 \r\n 60000 \r\nDeutsch.ini\r\n", true,
@@ -147,6 +150,12 @@ TEST(ConfigRead, ItemRulesTable)
         {"byte order mark inside the file is text", "0\r\n\xEF\xBB\xBFpath" + kTail, true,
          {0, QString(QChar(0xFEFF)) + "path", "IMG_", 0, 5000, "English.ini"}},
         {"binary junk without separators", junk + junk + junk, false, {}},
+        // Damaged: text of another encoding, or NUL bytes, never reads as settings.
+        {"UTF-16 with a byte order mark", utf16, false, {}},
+        {"UTF-16 big endian mark", "\xfe\xff" + recovery, false, {}},
+        {"UTF-16 without a mark", utf16.mid(2), false, {}},
+        {"a NUL in the prefix", "0\r\nC:\\\r\nIM" + QByteArray(1, '\0') + "G\r\n0\r\n5000\r\nEnglish.ini\r\n", false, {}},
+        {"a NUL after the six items, in the part read", recovery + QByteArray(1, '\0'), false, {}},
         {"binary junk in every line", junk + "\r\n" + junk + "\r\n" + junk + "\r\n" + junk + "\r\n"
                                           + junk + "\r\n" + junk + "\r\n",
          true, {0, QString::fromUtf8(junk), QString::fromUtf8(junk), 0, 0, QString::fromUtf8(junk)}},
@@ -160,7 +169,7 @@ TEST(ConfigRead, ItemRulesTable)
         } else {
             ExpectValues(s, ValuesOf(Sentinel()), c.name); // a failed read changes nothing
         }
-        EXPECT_EQ(s.ProgramFolder, "/keep/me") << c.name;
+        EXPECT_EQ(s.Paths.ProgramFolder(), "/keep/me") << c.name;
         EXPECT_EQ(s.CurrentDrive, "/dev/sr7") << c.name;
     }
 }
@@ -172,9 +181,9 @@ TEST(ConfigDefaults, SnapshotPathIsPicturesWhenItExistsElseHome)
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.file(".config")));
-    const QString withoutPictures = DefaultSnapshotPath();
+    const QString withoutPictures = ProgramPaths::DefaultSnapshotFolder();
     QDir(home.path()).mkdir("Pictures");
-    const QString withPictures = DefaultSnapshotPath();
+    const QString withPictures = ProgramPaths::DefaultSnapshotFolder();
     qputenv("HOME", oldHome);
     if (oldConfig.isEmpty())
         qunsetenv("XDG_CONFIG_HOME");
@@ -190,30 +199,30 @@ TEST(ConfigDefaults, ApplyDefaultsSetsTheSixFieldsOnly)
 {
     Settings s = Sentinel();
     ApplyDefaults(s);
-    ExpectValues(s, {0, DefaultSnapshotPath(), "IMG_", 0, 5000, "English.ini"}, "defaults");
-    EXPECT_EQ(s.ProgramFolder, "/keep/me");
+    ExpectValues(s, {0, ProgramPaths::DefaultSnapshotFolder(), "IMG_", 0, 5000, "English.ini"}, "defaults");
+    EXPECT_EQ(s.Paths.ProgramFolder(), "/keep/me");
 }
 
 QByteArray ExpectedRecoveryFile()
 {
-    return "0\r\n" + DefaultSnapshotPath().toUtf8() + "\r\nIMG_\r\n0\r\n5000\r\nEnglish.ini\r\n";
+    return "0\r\n" + ProgramPaths::DefaultSnapshotFolder().toUtf8() + "\r\nIMG_\r\n0\r\n5000\r\nEnglish.ini\r\n";
 }
 
 TEST(ConfigLoad, MissingFileIsRecreatedWithExactlySixLines)
 {
-    ASSERT_FALSE(DefaultSnapshotPath().contains(',')); // keeps the expected bytes plain
+    ASSERT_FALSE(ProgramPaths::DefaultSnapshotFolder().contains(',')); // keeps the expected bytes plain
     TempFolder dir;
     Settings s = Sentinel();
-    s.ProgramFolder = dir.path();
+    s.Paths = ProgramPaths::Portable(dir.path());
     EXPECT_EQ(LoadSettings(s), LoadOutcome::Recovered);
     EXPECT_EQ(dir.read("Config.cfg"), ExpectedRecoveryFile());
     EXPECT_EQ(RecoveryConfigBytes(), ExpectedRecoveryFile());
-    ExpectValues(s, {0, DefaultSnapshotPath(), "IMG_", 0, 5000, "English.ini"}, "after recovery");
+    ExpectValues(s, {0, ProgramPaths::DefaultSnapshotFolder(), "IMG_", 0, 5000, "English.ini"}, "after recovery");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Config.cfg"});
 
     // The recovered file reads back without another recovery.
     Settings again = Sentinel();
-    again.ProgramFolder = dir.path();
+    again.Paths = ProgramPaths::Portable(dir.path());
     EXPECT_EQ(LoadSettings(again), LoadOutcome::Read);
     ExpectValues(again, ValuesOf(s), "second start");
 }
@@ -229,10 +238,10 @@ TEST(ConfigLoad, ShortOrBadFileIsReplacedAndItsValuesDiscarded)
         TempFolder dir;
         dir.write("Config.cfg", bytes);
         Settings s = Sentinel();
-        s.ProgramFolder = dir.path();
+        s.Paths = ProgramPaths::Portable(dir.path());
         EXPECT_EQ(LoadSettings(s), LoadOutcome::Recovered) << bytes.constData();
         EXPECT_EQ(dir.read("Config.cfg"), ExpectedRecoveryFile());
-        ExpectValues(s, {0, DefaultSnapshotPath(), "IMG_", 0, 5000, "English.ini"}, bytes.constData());
+        ExpectValues(s, {0, ProgramPaths::DefaultSnapshotFolder(), "IMG_", 0, 5000, "English.ini"}, bytes.constData());
     }
 }
 
@@ -246,7 +255,7 @@ TEST(ConfigLoad, ExtraLinesAndBlankLanguageLineStayInTheFile)
         TempFolder dir;
         dir.write("Config.cfg", bytes);
         Settings s;
-        s.ProgramFolder = dir.path();
+        s.Paths = ProgramPaths::Portable(dir.path());
         EXPECT_EQ(LoadSettings(s), LoadOutcome::Read);
         EXPECT_EQ(s.TimedInterval, 9000);
         EXPECT_EQ(dir.read("Config.cfg"), bytes);
@@ -261,7 +270,7 @@ TEST(ConfigLoad, HugeFileCountsOnlyItsFirstMebibyte)
         TempFolder dir;
         dir.write("Config.cfg", six + QByteArray(2 * kMaxConfigBytes, 'x'));
         Settings s;
-        s.ProgramFolder = dir.path();
+        s.Paths = ProgramPaths::Portable(dir.path());
         EXPECT_EQ(LoadSettings(s), LoadOutcome::Read);
         ExpectValues(s, {1, "/srv/x", "ABCD", 1, 9000, "Deutsch.ini"}, "trailing text");
     }
@@ -270,7 +279,7 @@ TEST(ConfigLoad, HugeFileCountsOnlyItsFirstMebibyte)
         TempFolder dir;
         dir.write("Config.cfg", "1\r\n/srv/x\r\nABCD\r\n1\r\n9000\r\n" + QByteArray(2 * kMaxConfigBytes, 'L'));
         Settings s;
-        s.ProgramFolder = dir.path();
+        s.Paths = ProgramPaths::Portable(dir.path());
         EXPECT_EQ(LoadSettings(s), LoadOutcome::Recovered);
         EXPECT_EQ(dir.read("Config.cfg"), ExpectedRecoveryFile());
     }
@@ -281,7 +290,7 @@ TEST(ConfigLoad, HugeFileCountsOnlyItsFirstMebibyte)
         TempFolder dir;
         dir.write("Config.cfg", bytes);
         Settings s;
-        s.ProgramFolder = dir.path();
+        s.Paths = ProgramPaths::Portable(dir.path());
         EXPECT_EQ(LoadSettings(s), LoadOutcome::Read);
         EXPECT_EQ(s.LanguageFile, QString(kMaxConfigBytes - five.size(), u'L'));
     }
@@ -292,9 +301,9 @@ TEST(ConfigLoad, UnwritableFolderStillGivesTheDefaults)
     TempFolder dir;
     dir.write("plain-file", "not a folder");
     Settings s = Sentinel();
-    s.ProgramFolder = dir.file("plain-file/program"); // cannot exist
+    s.Paths = ProgramPaths::Portable(dir.file("plain-file/program")); // cannot exist
     EXPECT_EQ(LoadSettings(s), LoadOutcome::RecoveryFailed);
-    ExpectValues(s, {0, DefaultSnapshotPath(), "IMG_", 0, 5000, "English.ini"}, "defaults");
+    ExpectValues(s, {0, ProgramPaths::DefaultSnapshotFolder(), "IMG_", 0, 5000, "English.ini"}, "defaults");
 }
 
 TEST(ConfigSave, WritesTheSpacedNumbersAndTextsAsTheyStand)
@@ -394,7 +403,7 @@ TEST(ConfigSave, SaveSettingsReplacesTheFileWhole)
     TempFolder dir;
     dir.write("Config.cfg", "0\r\nC:\\\r\nIMG_\r\n0\r\n5000\r\nEnglish.ini\r\nold extra line\r\n");
     Settings s;
-    s.ProgramFolder = dir.path();
+    s.Paths = ProgramPaths::Portable(dir.path());
     s.ImageFormat = 1;
     s.SnapshotPath = "/srv/a,b";
     s.SnapshotPrefix = "PIC";
@@ -407,7 +416,7 @@ TEST(ConfigSave, SaveSettingsReplacesTheFileWhole)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Config.cfg"});
 
     Settings back;
-    back.ProgramFolder = dir.path();
+    back.Paths = ProgramPaths::Portable(dir.path());
     EXPECT_EQ(LoadSettings(back), LoadOutcome::Read);
     ExpectValues(back, ValuesOf(s), "loaded");
 }
@@ -417,7 +426,7 @@ TEST(ConfigSave, FolderThatCannotExistGivesAnError)
     TempFolder dir;
     dir.write("plain-file", "not a folder");
     Settings s;
-    s.ProgramFolder = dir.file("plain-file/program");
+    s.Paths = ProgramPaths::Portable(dir.file("plain-file/program"));
     QString error;
     EXPECT_FALSE(SaveSettings(s, &error));
     EXPECT_TRUE(error.contains("Config.cfg")) << error.toStdString();
@@ -425,36 +434,13 @@ TEST(ConfigSave, FolderThatCannotExistGivesAnError)
     EXPECT_EQ(dir.read("plain-file"), "not a folder");
 }
 
-// Lowers the file size limit for the scope, so writes past it fail (EFBIG)
-// even for root; SIGXFSZ is ignored so the failure is a write error.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
 TEST(ConfigSave, FailedWriteLeavesTheOldFileWhole)
 {
     TempFolder dir;
     const QByteArray old = " 1 \r\n/srv/old\r\nOLD_\r\n 0 \r\n 2000 \r\nEnglish.ini\r\n";
     dir.write("Config.cfg", old);
     Settings s;
-    s.ProgramFolder = dir.path();
+    s.Paths = ProgramPaths::Portable(dir.path());
     s.SnapshotPath = "/srv/new";
     s.SnapshotPrefix = "NEW_";
     s.TimedInterval = 9000;
@@ -476,7 +462,7 @@ TEST(ConfigLoad, FailedRecoveryLeavesTheOldFileWhole)
     TempFolder dir;
     dir.write("Config.cfg", "300\r\n");
     Settings s;
-    s.ProgramFolder = dir.path();
+    s.Paths = ProgramPaths::Portable(dir.path());
     LoadOutcome outcome = LoadOutcome::Read;
     {
         FileSizeLimit limit(16); // the default file needs more
@@ -485,7 +471,176 @@ TEST(ConfigLoad, FailedRecoveryLeavesTheOldFileWhole)
     EXPECT_EQ(outcome, LoadOutcome::RecoveryFailed);
     EXPECT_EQ(s.SnapshotPrefix, "IMG_");
     EXPECT_EQ(dir.read("Config.cfg"), "300\r\n");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.cfg"});
+    // The copy kept before the attempt stays; no temporary file does.
+    EXPECT_EQ(dir.read("Config.cfg.bak"), "300\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Config.cfg", "Config.cfg.bak"}));
+}
+
+} // namespace
+} // namespace framelift
+
+namespace framelift {
+namespace {
+
+using test::FinishesWithin;
+using test::SpecialKind;
+
+// Restores an environment variable when the scope ends.
+class EnvVar {
+public:
+    EnvVar(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value.toUtf8());
+    }
+    ~EnvVar()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+TEST(ConfigLoad, SpecialFilesAreLeftAloneAndNeverHangTheStart)
+{
+    for (SpecialKind kind : test::kSpecialKinds) {
+        for (bool throughLink : {false, true}) {
+            SCOPED_TRACE(std::string(test::KindName(kind)) + (throughLink ? " through a link" : ""));
+            TempFolder dir;
+            const QString special = dir.file(throughLink ? "elsewhere" : "Config.cfg");
+            ASSERT_TRUE(test::MakeSpecial(special, kind));
+            if (throughLink) {
+                ASSERT_TRUE(QFile::link(special, dir.file("Config.cfg")));
+            }
+            Settings s = Sentinel();
+            s.Paths = ProgramPaths::Portable(dir.path());
+            auto outcome = std::make_shared<LoadOutcome>(LoadOutcome::Read);
+            auto error = std::make_shared<QString>();
+            EXPECT_TRUE(FinishesWithin(10000, [s, outcome, error]() mutable {
+                *outcome = LoadSettings(s, error.get());
+                return true;
+            }));
+            EXPECT_EQ(*outcome, LoadOutcome::RecoveryFailed);
+            EXPECT_TRUE(error->contains("Config.cfg could not be created")) << error->toStdString();
+            EXPECT_EQ(test::TypeOf(special), test::TypeOf(kind)) << "left untouched";
+            EXPECT_EQ(QFileInfo(dir.file("Config.cfg")).isSymLink(), throughLink);
+            EXPECT_FALSE(dir.exists("Config.cfg.bak"));
+        }
+    }
+}
+
+TEST(ConfigLoad, DamagedFilesAreKeptAsBakBeforeTheRecovery)
+{
+    const QByteArray utf16("\xff\xfe" "0\0\r\0\n\0C\0:\0\\\0\r\0\n\0", 20);
+    const QByteArray withNul = QByteArray("1\r\n/srv/pics\r\nAB\0\0\r\n1\r\n9000\r\nEnglish.ini\r\n", 40);
+    for (const QByteArray& bytes : {utf16, withNul}) {
+        TempFolder dir;
+        dir.write("Config.cfg", bytes);
+        dir.write("Config.cfg.bak", "an older backup");
+        Settings s = Sentinel();
+        s.Paths = ProgramPaths::Portable(dir.path());
+        EXPECT_EQ(LoadSettings(s), LoadOutcome::Recovered);
+        EXPECT_EQ(dir.read("Config.cfg.bak"), bytes) << "the damaged file is kept";
+        EXPECT_EQ(dir.read("Config.cfg"), ExpectedRecoveryFile());
+        ExpectValues(s, {0, ProgramPaths::DefaultSnapshotFolder(), "IMG_", 0, 5000, "English.ini"}, "defaults");
+    }
+}
+
+TEST(ConfigLoad, ALinkedConfigIsReadSavedAndRecoveredThroughItsLink)
+{
+    TempFolder dir;
+    dir.write("dotfiles/framelift.cfg", " 1 \r\n/srv/x\r\nABCD\r\n 1 \r\n 9000 \r\nEnglish.ini\r\n");
+    ASSERT_TRUE(QFile::link(dir.file("dotfiles/framelift.cfg"), dir.file("Config.cfg")));
+    Settings s;
+    s.Paths = ProgramPaths::Portable(dir.path());
+    ASSERT_EQ(LoadSettings(s), LoadOutcome::Read);
+    EXPECT_EQ(s.TimedInterval, 9000);
+
+    s.TimedInterval = 2000;
+    ASSERT_TRUE(SaveSettings(s));
+    EXPECT_TRUE(QFileInfo(dir.file("Config.cfg")).isSymLink());
+    EXPECT_EQ(dir.read("dotfiles/framelift.cfg"), " 1 \r\n/srv/x\r\nABCD\r\n 1 \r\n 2000 \r\nEnglish.ini\r\n");
+
+    dir.write("dotfiles/framelift.cfg", "300\r\n");
+    ASSERT_EQ(LoadSettings(s), LoadOutcome::Recovered);
+    EXPECT_TRUE(QFileInfo(dir.file("Config.cfg")).isSymLink());
+    EXPECT_EQ(dir.read("dotfiles/framelift.cfg"), ExpectedRecoveryFile());
+    EXPECT_EQ(dir.read("Config.cfg.bak"), "300\r\n");
+}
+
+// An installed program's folders: the data under usr/share, the user's under home.
+struct Installed {
+    TempFolder t;
+    PathEnvironment env;
+    ProgramPaths paths;
+    Installed()
+    {
+        env.home = t.file("home");
+        t.write("usr/share/framelift/Lang/English.ini", "[Framelift Language Pack]\r\n130=en\r\n");
+        paths = ProgramPaths::Installed(t.file("usr/bin"), t.file("usr/share/framelift"), env);
+    }
+};
+
+TEST(ConfigLoad, AnInstalledFirstStartChoosesThePackOfTheDesktopsLanguage)
+{
+    EnvVar language("LANGUAGE", "");
+    EnvVar all("LC_ALL", "");
+    EnvVar messages("LC_MESSAGES", "");
+    const struct {
+        const char* lang;
+        QList<QPair<QString, QByteArray>> packs; // besides English.ini
+        QString chosen;
+    } cases[] = {
+        {"de_DE.UTF-8", {{"Deutsch.ini", "130=de\r\n"}, {"Francais.ini", "130=fr\r\n"}}, "Deutsch.ini"},
+        {"fr_CH.UTF-8", {{"Deutsch.ini", "130=de\r\n"}, {"Francais.ini", "130=fr\r\n"}}, "Francais.ini"},
+        {"es_ES.UTF-8", {{"Deutsch.ini", "130=de\r\n"}}, "English.ini"},
+        {"de_AT.UTF-8", {{"German.ini", "01=Medien\r\n"}}, "German.ini"}, // no key: the name tells
+        {"es_MX.UTF-8", {{"Espanol.ini", "130=es, ca\r\n"}}, "Espanol.ini"},
+        {"C", {{"Deutsch.ini", "130=de\r\n"}}, "English.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        EnvVar lang("LANG", QString::fromLatin1(c.lang));
+        Installed in;
+        for (const auto& [name, lines] : c.packs)
+            in.t.write("usr/share/framelift/Lang/" + name, "[Framelift Language Pack]\r\n" + lines);
+        Settings s;
+        s.Paths = in.paths;
+        ASSERT_EQ(LoadSettings(s), LoadOutcome::Recovered);
+        EXPECT_EQ(s.LanguageFile, c.chosen);
+        const QByteArray written = in.t.read("home/.config/framelift/Config.cfg");
+        EXPECT_TRUE(written.endsWith("\r\nIMG_\r\n0\r\n5000\r\n" + c.chosen.toUtf8() + "\r\n")) << written.toStdString();
+        EXPECT_FALSE(in.t.exists("usr/bin/Config.cfg"));
+
+        // Only the first start chooses: an existing file is read as it stands.
+        Settings again;
+        again.Paths = in.paths;
+        EXPECT_EQ(LoadSettings(again), LoadOutcome::Read);
+        EXPECT_EQ(again.LanguageFile, c.chosen);
+    }
+
+    // The portable folder keeps the defaults byte for byte, whatever the desktop speaks.
+    EnvVar lang("LANG", "de_DE.UTF-8");
+    TempFolder portable;
+    portable.write("Lang/Deutsch.ini", "[Framelift Language Pack]\r\n130=de\r\n");
+    Settings s;
+    s.Paths = ProgramPaths::Portable(portable.path());
+    ASSERT_EQ(LoadSettings(s), LoadOutcome::Recovered);
+    EXPECT_EQ(portable.read("Config.cfg"), ExpectedRecoveryFile());
+
+    // Installed, a damaged file is a recovery, not a first start: English.
+    Installed in;
+    in.t.write("usr/share/framelift/Lang/Deutsch.ini", "[Framelift Language Pack]\r\n130=de\r\n");
+    in.t.write("home/.config/framelift/Config.cfg", "300\r\n");
+    Settings damaged;
+    damaged.Paths = in.paths;
+    ASSERT_EQ(LoadSettings(damaged), LoadOutcome::Recovered);
+    EXPECT_EQ(damaged.LanguageFile, "English.ini");
 }
 
 } // namespace

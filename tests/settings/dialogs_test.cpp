@@ -7,8 +7,10 @@
 #include "settings/optionsdialog.h"
 #include "settings/settings.h"
 #include "settings/timedsnapshotsdialog.h"
+#include "system/filenames.h"
 #include "system/folderbrowse.h"
 
+#include "support/programfixture.h"
 #include "support/recordingui.h"
 #include "support/tempfolder.h"
 
@@ -45,28 +47,7 @@ QByteArray pack(const QByteArray& lines)
 }
 
 // A program folder with the settings of a configured install.
-struct Program {
-    TempFolder folder;
-    Settings s;
-    LanguageReader reader{s};
-    RecordingUi ui;
-
-    Program()
-    {
-        s.ProgramFolder = folder.path();
-        s.ImageFormat = 0;
-        s.SnapshotPath = folder.file(QStringLiteral("shots"));
-        s.SnapshotPrefix = QStringLiteral("IMG_");
-        s.SkipTimedPrompt = 0;
-        s.TimedInterval = 5000;
-        s.LanguageFile = QStringLiteral("English.ini");
-    }
-    void addPacks(const QStringList& names)
-    {
-        for (const QString& n : names)
-            folder.write(QStringLiteral("Lang/") + n, pack("01=x\r\n"));
-    }
-};
+using Program = framelift::test::ProgramFixture;
 
 QStringList items(const QComboBox* box)
 {
@@ -435,14 +416,28 @@ TEST(OptionsDialog, ValidPrefixesPassWithoutTouchingTheWorkingFolder)
 
 TEST(OptionsDialog, PrefixRules)
 {
+    // The OK step applies the one safe-file-name rule (IsSafeFileName) to the prefix.
     const struct { const char* prefix; bool ok; } cases[] = {
         {"IMG_", true}, {"a", true}, {"snap", true}, {"...a", true}, {"a.b", true},
         {"", false}, {".", false}, {"..", false}, {"?", false}, {"a/b", false}, {"a\\b", false},
         {"<", false}, {">", false}, {":", false}, {"\"", false}, {"|", false}, {"a*", false},
         {"\n", false}, {"\x7f", false}, {"\xc2\x85", false}, // C1 control NEL
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsValidSnapshotPrefix(QString::fromUtf8(c.prefix)), c.ok) << c.prefix;
+    for (const auto& c : cases) {
+        Options o;
+        o.d.PrepareOpening();
+        o.d.snapshotPrefix->setText(QString::fromUtf8(c.prefix));
+        o.d.OKButton->click();
+        EXPECT_EQ(IsSafeFileName(QString::fromUtf8(c.prefix)), c.ok) << c.prefix;
+        if (c.ok) {
+            EXPECT_TRUE(o.ui.messages.isEmpty()) << c.prefix;
+            EXPECT_EQ(o.s.SnapshotPrefix, QString::fromUtf8(c.prefix));
+        } else {
+            ASSERT_EQ(o.ui.messages.size(), 1) << c.prefix;
+            EXPECT_EQ(o.ui.messages[0].text, kPrefixBad) << c.prefix;
+            EXPECT_EQ(o.s.SnapshotPrefix, "IMG_") << c.prefix;
+        }
+    }
 }
 
 TEST(OptionsDialog, LanguageListIsSortedAndShowsNamesWithoutIni)
@@ -618,7 +613,7 @@ TEST(OptionsDialog, AFailedSaveIsReportedOnceAndTheValuesStayInMemory)
     // A program folder below a regular file can never hold Config.cfg, even for root.
     Program p;
     p.folder.write(QStringLiteral("plain"), "a file");
-    p.s.ProgramFolder = p.folder.file(QStringLiteral("plain/program"));
+    p.s.Paths = ProgramPaths::Portable(p.folder.file(QStringLiteral("plain/program")));
     p.ui.answers = {MsgResult::Yes};
     OptionsDialog d(p.s, p.reader, [] { return true; });
     d.PrepareOpening();

@@ -2,6 +2,7 @@
 // the lookup, its cache, the Windows-1252 fallback and the error log.
 #include "settings/languagekeys.h"
 #include "settings/languagereader.h"
+#include "support/ownfiletypes.h"
 #include "support/tempfolder.h"
 
 #include <QDateTime>
@@ -30,7 +31,7 @@ struct PackFolder {
     Settings settings;
     explicit PackFolder(const QByteArray& pack, const QString& name = "Test.ini")
     {
-        settings.ProgramFolder = dir.path();
+        settings.Paths = ProgramPaths::Portable(dir.path());
         settings.LanguageFile = name;
         dir.write("Lang/" + name, pack);
     }
@@ -45,7 +46,7 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
     EXPECT_EQ(keys.mid(8, 3), (QStringList{"09", "010", "012"}));
     EXPECT_EQ(keys.mid(28, 4), (QStringList{"032", "033", "034", "10"}));
     EXPECT_EQ(keys.last(), "92");
-    EXPECT_EQ(ExtraKeys(), (QStringList{"035", "036", "037", "038", "101", "102", "103"}));
+    EXPECT_EQ(ExtraKeys(), (QStringList{"035", "036", "037", "038", "101", "102", "103", "130", "131"}));
     EXPECT_EQ(AllKeys(), keys + ExtraKeys());
     for (const QString& key : AllKeys())
         EXPECT_FALSE(DefaultText(key).isEmpty()) << key.toStdString();
@@ -172,7 +173,7 @@ TEST(LanguagePack, PackPathCannotLeaveTheLangFolder)
     dir.write("Lang/Good.ini", kHeader + "01=Good\r\n");
     dir.write("Lang/Folder.ini/inner.ini", evil);
     Settings s;
-    s.ProgramFolder = dir.path();
+    s.Paths = ProgramPaths::Portable(dir.path());
     const LanguageReader reader(s);
     const QString names[] = {"", ".", "..", "../evil.ini", "Lang/../../evil.ini", dir.file("evil.ini"),
                              "Folder.ini", "Missing.ini", QString("Good.ini") + QChar(0) + "x"};
@@ -185,7 +186,7 @@ TEST(LanguagePack, PackPathCannotLeaveTheLangFolder)
 
     // No Lang folder at all: every text is its default.
     TempFolder empty;
-    s.ProgramFolder = empty.path();
+    s.Paths = ProgramPaths::Portable(empty.path());
     EXPECT_EQ(reader.Text("021"), "Single Snapshot");
 }
 
@@ -267,6 +268,30 @@ TEST(LanguagePack, JunkPacksNeverBreakALookup)
     EXPECT_FALSE(folder.dir.exists("errorlog.txt"));
 }
 
+TEST(LanguagePack, SpecialFilesInAPacksPlaceGiveTheDefaultsWithoutWaiting)
+{
+    for (test::SpecialKind kind : test::kSpecialKinds) {
+        SCOPED_TRACE(test::KindName(kind));
+        TempFolder dir;
+        Settings settings;
+        settings.Paths = ProgramPaths::Portable(dir.path());
+        settings.LanguageFile = "English.ini";
+        QDir(dir.path()).mkpath("Lang");
+        ASSERT_TRUE(test::MakeSpecial(dir.file("Lang/English.ini"), kind));
+        // A folder for the log too: a lookup that failed could not write it.
+        ASSERT_TRUE(test::MakeSpecial(dir.file("errorlog.txt"), kind));
+        auto text = std::make_shared<QString>();
+        EXPECT_TRUE(test::FinishesWithin(5000, [settings, text] {
+            LanguageReader reader(settings);
+            *text = reader.Text("01");
+            WriteErrorLog(settings.Paths, "a record that has nowhere to go");
+            return true;
+        }));
+        EXPECT_EQ(*text, "Media Actions");
+        EXPECT_EQ(test::TypeOf(dir.file("errorlog.txt")), test::TypeOf(kind)) << "left untouched";
+    }
+}
+
 TEST(ErrorLog, RecordHasTheQuoteLineThenDateTimeAndMessage)
 {
     const QDateTime when(QDate(2024, 3, 9), QTime(7, 5, 4));
@@ -316,15 +341,15 @@ TEST(ErrorLog, WriteErrorLogAppendsAndNeverFails)
     TempFolder dir;
     dir.write("errorlog.txt", "older entries\r\n");
     const QDateTime from = QDateTime::currentDateTime();
-    WriteErrorLog(dir.path(), "first");
-    WriteErrorLog(dir.path(), "second, with \"quotes\"");
+    WriteErrorLog(ProgramPaths::Portable(dir.path()), "first");
+    WriteErrorLog(ProgramPaths::Portable(dir.path()), "second, with \"quotes\"");
     const QDateTime to = QDateTime::currentDateTime();
     const QByteArray log = dir.read("errorlog.txt");
     ASSERT_TRUE(log.startsWith("older entries\r\n"));
     EXPECT_TRUE(LogHolds(log.mid(15), {"first", "second, with \"quotes\""}, from, to));
 
     dir.write("plain-file", "x");
-    WriteErrorLog(dir.file("plain-file/below"), "lost"); // cannot be written: silently lost
+    WriteErrorLog(ProgramPaths::Portable(dir.file("plain-file/below")), "lost"); // cannot be written: silently lost
     EXPECT_EQ(dir.read("plain-file"), "x");
 }
 

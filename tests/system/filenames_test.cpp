@@ -22,7 +22,7 @@ TEST(FileNames, LanguageFileNamesAreSafeIniNames)
 {
     const struct { const char* name; bool ok; } cases[] = {
         {"English.ini", true}, {"a..b.ini", true}, {"x.ini", true}, {"Deutsch (CH).ini", true},
-        {".ini", false}, {"English", false}, {"English.txt", false}, {"../English.ini", false},
+        {".ini", false}, {"..ini", false}, {"...ini", false}, {"English", false}, {"English.txt", false}, {"../English.ini", false},
         {"Lang/English.ini", false}, {"", false}, {"a?.ini", false},
     };
     for (const auto& c : cases)

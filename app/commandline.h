@@ -1,0 +1,60 @@
+#pragma once
+// The command line, parsed into a typed command before anything starts:
+//
+//   framelift [PATH]
+//   framelift --save-range SOURCE --title N --from POS --to POS --out DIR
+//             [--format png|jpg] [--prefix P]
+//   framelift --version | --help
+//
+// The parser is pure: whether a path exists is asked through a function.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace framelift {
+
+// The exit status of a command line that cannot be run.
+inline constexpr int kUsageExitStatus = 2;
+
+enum class CommandKind {
+    Run,       // start the window, opening path when one is given
+    Version,   // print VersionLine()
+    Help,      // print UsageText()
+    SaveRange, // save the frames of a range as images, without a window
+    Error,     // print error and the hint to --help on stderr, exit kUsageExitStatus
+};
+
+enum class RangeImageFormat { Png, Jpg };
+
+// --save-range: checked as far as it can be without the disc. The positions
+// stay text: they become frame numbers once the disc's frame rate is known.
+struct SaveRangeCommand {
+    QString source;      // an ISO file, a VIDEO_TS folder (or a file in it) or a drive device
+    int title = 0;       // 1 to 99
+    QString from, to;    // positions as ParsePosition reads them
+    QString outFolder;
+    RangeImageFormat format = RangeImageFormat::Png;
+    QString prefix;      // empty: the prefix of the settings
+};
+
+struct CommandLine {
+    CommandKind kind = CommandKind::Run;
+    QString path;             // Run: the disc to open, absolute; "" for none
+    SaveRangeCommand saveRange;
+    QString error;            // Error: what is wrong, one line
+};
+
+// Parses args (without the program's name). exists tells whether a path
+// names something on disk; relative paths are made absolute against
+// workingFolder.
+CommandLine ParseCommandLine(const QStringList& args, const std::function<bool(const QString&)>& exists,
+                             const QString& workingFolder);
+
+// The same against the real file system and the process's working folder.
+CommandLine ParseCommandLine(const QStringList& args);
+
+// The text --help prints.
+QString UsageText();
+
+} // namespace framelift

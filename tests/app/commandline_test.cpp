@@ -1,0 +1,148 @@
+// The command line as a table of cases: what each argument list becomes.
+#include "app/commandline.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace framelift;
+
+namespace {
+
+// What exists on the pretend disk the cases run against.
+const QSet<QString> kExisting = {"/work/movie.iso", "/work/disc/VIDEO_TS", "/work/disc/VIDEO_TS/VIDEO_TS.IFO",
+                                 "/dev/sr0", "/work/-odd.iso"};
+
+CommandLine Parse(const QStringList& args)
+{
+    return ParseCommandLine(args, [](const QString& p) { return kExisting.contains(p); }, "/work");
+}
+
+} // namespace
+
+TEST(CommandLine, RunVersionHelpAndErrorsTable)
+{
+    const struct {
+        QStringList args;
+        CommandKind kind;
+        QString pathOrError; // the path for Run, a part of the message for Error
+    } cases[] = {
+        {{}, CommandKind::Run, ""},
+        {{"movie.iso"}, CommandKind::Run, "/work/movie.iso"},
+        {{"/work/movie.iso"}, CommandKind::Run, "/work/movie.iso"},
+        {{"disc/VIDEO_TS/"}, CommandKind::Run, "/work/disc/VIDEO_TS"},
+        {{"./disc/VIDEO_TS/VIDEO_TS.IFO"}, CommandKind::Run, "/work/disc/VIDEO_TS/VIDEO_TS.IFO"},
+        {{"/dev/sr0"}, CommandKind::Run, "/dev/sr0"},
+        {{"--", "-odd.iso"}, CommandKind::Run, "/work/-odd.iso"},
+        {{"--version"}, CommandKind::Version, ""},
+        {{"--help"}, CommandKind::Help, ""},
+        {{"-h"}, CommandKind::Help, ""},
+        {{"movie.iso", "--help"}, CommandKind::Help, ""},
+        {{"--bogus", "--version"}, CommandKind::Version, ""},
+        {{"--", "--help"}, CommandKind::Error, "'--help' does not exist"},
+        {{"--bogus"}, CommandKind::Error, "unknown option '--bogus'"},
+        {{"-x", "movie.iso"}, CommandKind::Error, "unknown option '-x'"},
+        {{"missing.iso"}, CommandKind::Error, "'missing.iso' does not exist"},
+        {{""}, CommandKind::Error, "the PATH is empty"},
+        {{"movie.iso", "/dev/sr0"}, CommandKind::Error, "only one PATH"},
+        {{"-odd.iso"}, CommandKind::Error, "unknown option '-odd.iso'"},
+        {{"--title", "1"}, CommandKind::Error, "--title is used only with --save-range"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = Parse(c.args);
+        const std::string name = c.args.join(' ').toStdString();
+        EXPECT_EQ(line.kind, c.kind) << name << ": " << line.error.toStdString();
+        if (c.kind == CommandKind::Run) {
+            EXPECT_EQ(line.path, c.pathOrError) << name;
+        } else if (c.kind == CommandKind::Error) {
+            EXPECT_TRUE(line.error.contains(c.pathOrError)) << name << ": " << line.error.toStdString();
+        }
+    }
+}
+
+TEST(CommandLine, SaveRangeTable)
+{
+    const QStringList base = {"--save-range", "movie.iso", "--title", "1", "--from", "00:00:01", "--to", "250",
+                              "--out", "shots"};
+    const CommandLine plain = Parse(base);
+    ASSERT_EQ(plain.kind, CommandKind::SaveRange) << plain.error.toStdString();
+    EXPECT_EQ(plain.saveRange.source, "/work/movie.iso");
+    EXPECT_EQ(plain.saveRange.title, 1);
+    EXPECT_EQ(plain.saveRange.from, "00:00:01");
+    EXPECT_EQ(plain.saveRange.to, "250");
+    EXPECT_EQ(plain.saveRange.outFolder, "/work/shots");
+    EXPECT_EQ(plain.saveRange.format, RangeImageFormat::Png);
+    EXPECT_EQ(plain.saveRange.prefix, "");
+
+    const CommandLine full = Parse({"--out=/tmp/x", "--format", "JPG", "--prefix", "T1_", "--to", "00:00:02:29",
+                                    "--from", "00:00:00.500", "--title=99", "--save-range", "/dev/sr0"});
+    ASSERT_EQ(full.kind, CommandKind::SaveRange) << full.error.toStdString();
+    EXPECT_EQ(full.saveRange.source, "/dev/sr0");
+    EXPECT_EQ(full.saveRange.title, 99);
+    EXPECT_EQ(full.saveRange.outFolder, "/tmp/x");
+    EXPECT_EQ(full.saveRange.format, RangeImageFormat::Jpg);
+    EXPECT_EQ(full.saveRange.prefix, "T1_");
+
+    // Each case changes one option of the base command.
+    const struct {
+        QString option, value; // value "" removes the option
+        const char* error;
+    } bad[] = {
+        {"--title", "", "needs --title"},
+        {"--from", "", "needs --from"},
+        {"--to", "", "needs --to"},
+        {"--out", "", "needs --out"},
+        {"--save-range", "missing.iso", "does not exist"},
+        {"--title", "0", "not a title number"},
+        {"--title", "100", "not a title number"},
+        {"--title", "one", "not a title number"},
+        {"--title", "+1", "not a title number"},
+        {"--from", "1:2", "not a position"},
+        {"--from", "00:61:00", "not a position"},
+        {"--from", "00:00:01:30", "not a position"}, // frames below 30 even on an NTSC disc
+        {"--from", "-5", "not a position"},
+        {"--to", "soon", "not a position"},
+        {"--from", "300", "comes after --to"},
+        {"--format", "gif", "not png or jpg"},
+        {"--prefix", "../x", "cannot begin a file name"},
+        {"--prefix", "..", "cannot begin a file name"},
+    };
+    for (const auto& c : bad) {
+        QStringList args = base;
+        const qsizetype at = args.indexOf(c.option);
+        if (at >= 0 && c.value.isEmpty())
+            args.remove(at, 2);
+        else if (at >= 0)
+            args[at + 1] = c.value;
+        else
+            args << c.option << c.value;
+        const CommandLine line = Parse(args);
+        const std::string name = (c.option + " " + c.value).toStdString();
+        EXPECT_EQ(line.kind, CommandKind::Error) << name;
+        EXPECT_TRUE(line.error.contains(QLatin1String(c.error))) << name << ": " << line.error.toStdString();
+    }
+
+    // Repeated options, a missing value and a stray path.
+    const struct {
+        QStringList extra;
+        const char* error;
+    } shape[] = {
+        {{"--title", "2"}, "--title is given more than once"},
+        {{"--format", "png", "--format=jpg"}, "--format is given more than once"},
+        {{"--prefix"}, "--prefix needs a value"},
+        {{"movie.iso"}, "unexpected argument 'movie.iso'"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+    };
+    for (const auto& c : shape) {
+        const CommandLine line = Parse(base + c.extra);
+        EXPECT_EQ(line.kind, CommandKind::Error) << c.error;
+        EXPECT_TRUE(line.error.contains(QLatin1String(c.error))) << line.error.toStdString();
+    }
+}
+
+TEST(CommandLine, UsageNamesEveryOption)
+{
+    const QString usage = UsageText();
+    for (const char* word : {"framelift [PATH]", "--save-range SOURCE", "--title N", "--from", "--to", "--out DIR",
+                             "--format png|jpg", "--prefix P", "--version", "--help"})
+        EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
+}
