@@ -66,10 +66,8 @@ MainForm::MainForm(Settings& settings, std::unique_ptr<Player> player, QWidget* 
 
     MediaControls c;
     c.editMenu = editMenu;
-    c.snapshotCommand = snapshotCommand;
     c.continuousSnapshots = continuousSnapshots;
     c.timedSnapshots = timedSnapshots;
-    c.fullScreenMenu = fullScreenMenu;
     c.snapshotButton = snapshotButton;
     c.fullScreenButton = fullScreenButton;
     c.continuousSnapshotsButton = continuousSnapshotsButton;
@@ -355,7 +353,7 @@ void MainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    const bool loading = timeElapsed->text() == lang_.Text(QStringLiteral("020"));
+    const bool loading = transport_->Loading();
     UnloadSecondaryWindows();
     if (loading)
         event->ignore();

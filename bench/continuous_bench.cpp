@@ -80,13 +80,13 @@ int RunProgram(int argc, char** argv, bool jpeg, int seconds, const char* disc)
     framelift::test::WaitFor([&] { return clock.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
     form.continuousSnapshotsButton->click();
     const double wall = clock.nsecsElapsed() / 1e9;
-    player->snapshotWriter().waitForDone(60000);
-    const auto written = player->snapshotWriter().written();
+    player->imageWriter().waitForDone(60000);
+    const auto written = player->imageWriter().written();
     std::printf("%s images=%llu dropped=%llu failed=%llu ticks=%d images_per_s=%.1f ticks_served_pct=%.1f "
                 "longest_tick_gap_ms=%.1f gaps_over_20ms=%d peak_rss_mb=%.1f\n",
                 jpeg ? "jpg" : "png", static_cast<unsigned long long>(written),
-                static_cast<unsigned long long>(player->snapshotWriter().dropped()),
-                static_cast<unsigned long long>(player->snapshotWriter().failed()), ticks, written / wall,
+                static_cast<unsigned long long>(player->imageWriter().dropped()),
+                static_cast<unsigned long long>(player->imageWriter().failed()), ticks, written / wall,
                 ticks > 0 ? 100.0 * double(written) / ticks : 0.0, longestGap / 1e6, gapsOver20, bench::PeakRssMb());
     framelift::setUi(nullptr);
     return 0;

@@ -15,6 +15,19 @@ StageWidget::StageWidget(QWidget* parent)
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
     setPalette(p);
+    noticeTimer_.setSingleShot(true);
+    connect(&noticeTimer_, &QTimer::timeout, this, [this] { showNotice(QString(), 0); });
+}
+
+void StageWidget::showNotice(const QString& text, int msecs)
+{
+    noticeTimer_.stop();
+    if (text != notice_) {
+        notice_ = text;
+        update();
+    }
+    if (!text.isEmpty() && msecs > 0)
+        noticeTimer_.start(msecs);
 }
 
 void StageWidget::setFrame(std::shared_ptr<const QImage> frame, QSize displaySize)
@@ -47,13 +60,25 @@ void StageWidget::paintEvent(QPaintEvent*)
     const QRect picture = pictureRect();
     if (picture.isEmpty()) {
         painter.fillRect(rect(), Qt::black);
-        return;
+    } else {
+        // Black only around the picture, so each pixel is painted once.
+        const QRegion around = QRegion(rect()).subtracted(picture);
+        for (const QRect& r : around)
+            painter.fillRect(r, Qt::black);
+        painter.drawImage(picture, *frame_);
     }
-    // Black only around the picture, so each pixel is painted once.
-    const QRegion around = QRegion(rect()).subtracted(picture);
-    for (const QRect& r : around)
-        painter.fillRect(r, Qt::black);
-    painter.drawImage(picture, *frame_);
+    if (notice_.isEmpty())
+        return;
+    // White on a dark band at the bottom left of the picture, readable on any frame.
+    const QRect area = picture.isEmpty() ? rect() : picture;
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int margin = metrics.height() / 3;
+    const QString text = metrics.elidedText(notice_, Qt::ElideMiddle, std::max(0, area.width() - 4 * margin));
+    QRect band(0, 0, metrics.horizontalAdvance(text) + 2 * margin, metrics.height() + margin);
+    band.moveBottomLeft(area.bottomLeft() + QPoint(margin, -margin));
+    painter.fillRect(band, QColor(0, 0, 0, 170));
+    painter.setPen(Qt::white);
+    painter.drawText(band, Qt::AlignCenter, text);
 }
 
 void StageWidget::keyPressEvent(QKeyEvent* event)

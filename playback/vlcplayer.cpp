@@ -1,5 +1,7 @@
 #include "playback/vlcplayer.h"
 
+#include "capture/imageencoder.h"
+#include "disc/timecode.h"
 #include "playback/discaddress.h"
 
 #include <QMetaObject>
@@ -272,7 +274,7 @@ void VlcPlayer::applyAudio()
 
 void VlcPlayer::StartPlayback()
 {
-    if (!item_ || failed_)
+    if (!itemLoaded_ || failed_)
         return;
     if (active_ && !ended_) {
         if (paused_) {
@@ -366,41 +368,46 @@ void VlcPlayer::SwitchMute()
 
 void VlcPlayer::SetPlayerVariable(const QString& name, int value)
 {
-    variables_[name] = value;
-    if (name == QLatin1String("key-snapshot"))
-        snapshotKey_ = value;
-    else if (name == QLatin1String("key-pressed") && snapshotKey_ != 0 && value == snapshotKey_)
-        takeSnapshot();
+    // Only the snapshot keys mean something here; without a disc or a
+    // picture on screen a key press saves nothing.
+    adapter_.SetVariable(name, value);
 }
 
-void VlcPlayer::takeSnapshot()
+DecodedFrame VlcPlayer::CurrentFrame()
 {
-    if (!item_ || !active_)
-        return;
-    SnapshotJob job;
-    job.frame = frames_.current();
-    if (!job.frame)
-        return;
-    if (job.frame->size() != sarFrameSize_)
+    DecodedFrame frame;
+    frame.image = frames_.current();
+    if (!frame.image)
+        return frame;
+    if (frame.image->size() != sarFrameSize_)
         updateSampleAspect(); // the first pictures may come before their aspect
-    job.displaySize = DisplaySize(job.frame->size(), sarNum_, sarDen_);
-    job.folder = optionValue(QStringLiteral("snapshot-path="));
-    job.prefix = optionValue(QStringLiteral("snapshot-prefix="));
-    job.format = optionValue(QStringLiteral("snapshot-format="));
-    writer_.submit(std::move(job)); // a full queue drops the shot rather than wait
+    frame.displaySize = DisplaySize(frame.image->size(), sarNum_, sarDen_);
+    frame.info = EstimateFrameInfo(frame.image->size());
+    return frame;
 }
 
-QString VlcPlayer::optionValue(const QString& key) const
+// Which frame is on screen, as far as libVLC tells while it plays: its
+// title and chapter, and the frame from the time played at the disc's frame
+// rate. libVLC hands over pictures without their times, so this is an
+// estimate (exact = false); it is kept in this one place so an exact source
+// can take its part.
+FrameInfo VlcPlayer::EstimateFrameInfo(QSize codedSize) const
 {
-    if (item_) {
-        for (const QString& option : item_->options) {
-            // libVLC's own form ":snapshot-path=..." is accepted too.
-            const QString o = option.startsWith(QLatin1Char(':')) ? option.mid(1) : option;
-            if (o.startsWith(key))
-                return o.mid(key.size());
-        }
-    }
-    return {};
+    FrameInfo info;
+    if (!active_)
+        return info;
+    // DVD-Video knows two frame rates, told apart by the picture's height.
+    const FrameRate rate = codedSize.height() == 480 ? kNtscRate : kPalRate;
+    // libVLC counts the disc's titles from 0 with the menus as title 0, and chapters from 0.
+    const int title = libvlc_media_player_get_title(mp_);
+    const int chapter = libvlc_media_player_get_chapter(mp_);
+    const libvlc_time_t ms = ended_ ? lastTitle_.length : libvlc_media_player_get_time(mp_);
+    info.title = title > 0 ? title : 0;
+    info.chapter = chapter >= 0 ? chapter + 1 : 0;
+    info.frame = ms >= 0 ? FrameAtMs(ms, rate) : -1;
+    info.timecode = FormatTimecode(info.frame, rate);
+    info.exact = false;
+    return info;
 }
 
 void VlcPlayer::AddMediaItem(const QString& address, const QStringList& options, int, int)
@@ -419,19 +426,21 @@ void VlcPlayer::AddMediaItem(const QString& address, const QStringList& options,
     ClearItems();
     media_ = media;
     libvlc_media_player_set_media(mp_, media_);
-    item_ = Item{address, path, options};
+    itemLoaded_ = true;
+    adapter_.SetOptions(options); // parsed once, here
 }
 
 int VlcPlayer::ItemCount() const
 {
-    return item_ ? 1 : 0;
+    return itemLoaded_ ? 1 : 0;
 }
 
 void VlcPlayer::ClearItems()
 {
     if (active_)
         stopNow();
-    item_.reset();
+    itemLoaded_ = false;
+    adapter_.Clear();
     failed_ = false;
     if (media_) {
         libvlc_media_player_set_media(mp_, nullptr);

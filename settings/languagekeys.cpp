@@ -80,12 +80,25 @@ constexpr KeyText kOriginal[] = {
 };
 
 // Texts of this Linux build's own: opening an image or folder instead of a
-// drive, and the two messages for a Config.cfg that cannot be written.
+// drive, the two messages for a Config.cfg that cannot be written, and what
+// the window says about saved and failed images.
 constexpr KeyText kExtra[] = {
     {"035", "Disc &Image or Folder..."},
     {"036", "The settings could not be saved."},
     {"037", "The settings file could not be created. Framelift runs with the default settings."},
     {"038", "Disc images (*.iso);;All files (*)"},
+    {"110", "Capture stopped: the image could not be saved."},
+    {"111", "Folder:"},
+    {"112", "The disk is full."},
+    {"113", "There is no permission to write into this folder."},
+    {"114", "The folder does not exist and could not be made."},
+    {"115", "A file is in the way where the folder should be."},
+    {"116", "The folder was moved or removed while the image was being saved."},
+    {"117", "The numbers 00001 to 99999 are all taken for this prefix. Choose another prefix or folder."},
+    {"118", "The snapshot prefix does not make a valid file name."},
+    {"119", "The picture could not be encoded."},
+    {"120", "Saved"},
+    {"121", "Waiting"},
 };
 
 template <std::size_t N>

@@ -228,7 +228,7 @@ TEST(EndToEnd, SingleSnapshotSavesTheFrameOnScreen)
         ASSERT_GE(onScreen, 0);
 
         p.click(p.form->snapshotButton);
-        ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+        ASSERT_TRUE(p.player->imageWriter().waitForDone(10000));
         const QString ext = QString(format) == "PNG" ? "png" : "jpg";
         ASSERT_EQ(p.images(), QStringList{"IMG_00001." + ext}) << format;
         const QImage shot(p.shots() + "/MOVIE Images/IMG_00001." + ext);
@@ -246,7 +246,7 @@ TEST(EndToEnd, WideDiscGivesWideImages)
     Program p(QStringLiteral("wide.iso"));
     ASSERT_TRUE(p.openDrive());
     p.click(p.form->snapshotButton);
-    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(10000));
     ASSERT_EQ(p.images("WIDE"), QStringList{"IMG_00001.png"});
     EXPECT_EQ(QImage(p.shots() + "/WIDE Images/IMG_00001.png").size(), QSize(1024, 576));
 }
@@ -258,7 +258,7 @@ TEST(EndToEnd, AnExistingImageIsNeverOverwritten)
     p.folder.write("shots/MOVIE Images/IMG_00001.png", "precious");
     ASSERT_TRUE(p.openDrive());
     p.click(p.form->snapshotButton);
-    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(10000));
     EXPECT_EQ(p.images(), (QStringList{"IMG_00001.png", "IMG_00002.png"}));
     EXPECT_EQ(p.folder.read("shots/MOVIE Images/IMG_00001.png"), "precious");
 }
@@ -274,9 +274,9 @@ TEST(EndToEnd, ContinuousCaptureKeepsUp)
     Pump(2000);
     p.click(p.form->continuousSnapshotsButton);
     const int ticksOn = ticks;
-    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(20000));
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(20000));
     const QStringList files = p.images();
-    const quint64 dropped = p.player->snapshotWriter().dropped();
+    const quint64 dropped = p.player->imageWriter().dropped();
     std::printf("continuous capture: %d ticks, %lld images, %llu dropped\n", ticksOn, qlonglong(files.size()),
                 static_cast<unsigned long long>(dropped));
     EXPECT_GE(files.size() + qsizetype(dropped), ticksOn - 2) << "every tick asked for an image";
@@ -303,7 +303,7 @@ TEST(EndToEnd, TimedCaptureEverySecond)
     ASSERT_TRUE(p.form->transport().TimedOn());
     Pump(3500);
     p.click(p.form->timedSnapshotsButton);
-    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(10000));
     EXPECT_EQ(p.images().size(), 4);
 }
 
@@ -326,7 +326,7 @@ TEST(EndToEnd, ReloadAfterOptionsSendsTheNextImageToTheNewFolder)
     // Reopened and showing pictures again.
     ASSERT_TRUE(WaitFor([&] { return p.player->IsPlaying() && p.player->ElapsedSeconds() >= 1; }));
     p.click(p.form->snapshotButton);
-    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(10000));
     EXPECT_TRUE(QFileInfo::exists(newPath + "/MOVIE Images/IMG_00001.png"));
     EXPECT_TRUE(p.images().isEmpty()) << "nothing went to the old folder";
 }

@@ -55,10 +55,10 @@ struct Rig {
         settings.SnapshotPrefix = "IMG_";
         settings.TimedInterval = 5000;
         c.editMenu = editMenu;
-        c.snapshotCommand = editMenu->addAction("Snapshot");
+        editMenu->addAction("Snapshot");
         c.continuousSnapshots = editMenu->addAction("Continuous");
         c.timedSnapshots = editMenu->addAction("Timed");
-        c.fullScreenMenu = editMenu->addAction("Full Screen");
+        editMenu->addAction("Full Screen");
         c.snapshotButton = button("snapshotButton");
         c.fullScreenButton = button("fullScreenButton");
         c.continuousSnapshotsButton = button("continuousSnapshotsButton");

@@ -318,8 +318,8 @@ TEST_F(VlcPlayerTest, SnapshotVariablesWriteOneImageIntoTheOptionFolder)
     player.SetPlayerVariable("key-pressed", 84); // not the bound key
     player.SetPlayerVariable("volume", 83);      // kept, does nothing
     player.SetPlayerVariable("key-pressed", 83);
-    ASSERT_TRUE(player.snapshotWriter().waitForDone(10000));
-    EXPECT_EQ(player.snapshotWriter().written(), 1u);
+    ASSERT_TRUE(player.imageWriter().waitForDone(10000));
+    EXPECT_EQ(player.imageWriter().written(), 1u);
     const QStringList files = QDir(folder).entryList(QDir::Files);
     ASSERT_EQ(files, QStringList{"shot00001.jpg"});
     const QImage saved(folder + "/shot00001.jpg");
@@ -332,7 +332,7 @@ TEST_F(VlcPlayerTest, SnapshotVariablesWriteOneImageIntoTheOptionFolder)
     const int paused = FrameOnScreen(player);
     player.SetPlayerVariable("key-pressed", 83);
     player.SetPlayerVariable("key-pressed", 83);
-    ASSERT_TRUE(player.snapshotWriter().waitForDone(10000));
+    ASSERT_TRUE(player.imageWriter().waitForDone(10000));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"shot00001.jpg", "shot00002.jpg", "shot00003.jpg"}));
     EXPECT_EQ(DecodeFrameNumber(QImage(folder + "/shot00002.jpg")), paused);
     EXPECT_EQ(DecodeFrameNumber(QImage(folder + "/shot00003.jpg")), paused);
