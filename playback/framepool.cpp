@@ -70,7 +70,7 @@ void FramePool::display(Buffer* buffer)
     std::lock_guard lock(mutex_);
     buffer->locked = false;
     current_ = buffer->image;
-    ++displayed_;
+    currentShownAs_ = ++displayed_;
 }
 
 std::shared_ptr<const QImage> FramePool::current() const
@@ -95,6 +95,13 @@ int FramePool::bufferCount() const
 {
     std::lock_guard lock(mutex_);
     return int(buffers_.size());
+}
+
+std::shared_ptr<const QImage> FramePool::current(quint64& shownAs) const
+{
+    std::lock_guard lock(mutex_);
+    shownAs = current_ ? currentShownAs_ : displayed_;
+    return current_;
 }
 
 quint64 FramePool::displayed() const

@@ -35,6 +35,8 @@ public:
     void display(Buffer* buffer);
 
     std::shared_ptr<const QImage> current() const;
+    // The frame on screen and which picture it was: displayed() when it came.
+    std::shared_ptr<const QImage> current(quint64& shownAs) const;
     // Forgets the frame on screen (after a stop); holders keep their copy.
     void clearCurrent();
     // Drops the buffers nobody holds (the decoder has gone).
@@ -49,6 +51,7 @@ private:
     std::vector<std::unique_ptr<Buffer>> buffers_;
     std::shared_ptr<const QImage> current_;
     quint64 displayed_ = 0;
+    quint64 currentShownAs_ = 0;
 };
 
 } // namespace framelift

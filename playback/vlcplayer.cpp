@@ -187,6 +187,7 @@ void VlcPlayer::showLatestFrame()
     // parts without a change of frame size.
     if (frame->size() != sarFrameSize_ || sarClock_.hasExpired(1000))
         updateSampleAspect();
+    ObservePosition(frame->size());
     const QSize display = DisplaySize(frame->size(), sarNum_, sarDen_);
     // The window's stage is hidden behind the full-screen view: one paint is enough.
     if (isFullScreen())
@@ -236,6 +237,8 @@ void VlcPlayer::begin()
     paused_ = false;
     ended_ = false;
     framesAtStart_ = frames_.displayed();
+    estimator_.Restart(framesAtStart_);
+    chapterTitle_ = -1;
     lastTitle_ = {};
     sarNum_ = sarDen_ = 0;
     sarFrameSize_ = QSize();
@@ -313,6 +316,7 @@ void VlcPlayer::SkipSeconds(int seconds)
     if (now < 0)
         return;
     libvlc_media_player_set_time(mp_, std::max<libvlc_time_t>(0, now + libvlc_time_t(seconds) * 1000));
+    estimator_.Seeked();
 }
 
 void VlcPlayer::SwitchFullScreen()
@@ -376,35 +380,68 @@ void VlcPlayer::SetPlayerVariable(const QString& name, int value)
 DecodedFrame VlcPlayer::CurrentFrame()
 {
     DecodedFrame frame;
-    frame.image = frames_.current();
+    quint64 shownAs = 0;
+    frame.image = frames_.current(shownAs);
     if (!frame.image)
         return frame;
     if (frame.image->size() != sarFrameSize_)
         updateSampleAspect(); // the first pictures may come before their aspect
     frame.displaySize = DisplaySize(frame.image->size(), sarNum_, sarDen_);
-    frame.info = EstimateFrameInfo(frame.image->size());
+    frame.info = EstimateFrameInfo(frame.image->size(), shownAs);
     return frame;
 }
 
-// Which frame is on screen, as far as libVLC tells while it plays: its
-// title and chapter, and the frame from the time played at the disc's frame
-// rate. libVLC hands over pictures without their times, so this is an
-// estimate (exact = false); it is kept in this one place so an exact source
-// can take its part.
-FrameInfo VlcPlayer::EstimateFrameInfo(QSize codedSize) const
+namespace {
+
+// DVD-Video knows two frame rates, told apart by the picture's height.
+FrameRate RateOf(QSize codedSize)
+{
+    return codedSize.height() == 480 ? kNtscRate : kPalRate;
+}
+
+} // namespace
+
+// Shows the estimator what libVLC says now. libVLC counts the disc's
+// titles with the menus as title 0, so its number is the disc's own.
+void VlcPlayer::ObservePosition(QSize codedSize)
+{
+    estimator_.Observe(libvlc_media_player_get_title(mp_), libvlc_media_player_get_time(mp_), frames_.displayed(),
+                       RateOf(codedSize));
+}
+
+// Which frame is on screen while the disc plays, as well as libVLC lets us
+// know (exact = false); the one place that guesses, so an exact source can
+// take its part.
+FrameInfo VlcPlayer::EstimateFrameInfo(QSize codedSize, quint64 shownAs)
 {
     FrameInfo info;
     if (!active_)
         return info;
-    // DVD-Video knows two frame rates, told apart by the picture's height.
-    const FrameRate rate = codedSize.height() == 480 ? kNtscRate : kPalRate;
-    // libVLC counts the disc's titles from 0 with the menus as title 0, and chapters from 0.
+    ObservePosition(codedSize);
+    const FrameRate rate = RateOf(codedSize);
     const int title = libvlc_media_player_get_title(mp_);
-    const int chapter = libvlc_media_player_get_chapter(mp_);
-    const libvlc_time_t ms = ended_ ? lastTitle_.length : libvlc_media_player_get_time(mp_);
     info.title = title > 0 ? title : 0;
-    info.chapter = chapter >= 0 ? chapter + 1 : 0;
-    info.frame = ms >= 0 ? FrameAtMs(ms, rate) : -1;
+    info.frame = estimator_.Frame(rate, shownAs);
+    // libVLC's own chapter runs ahead with its time; the chapter whose start
+    // the frame has passed is the one it is in.
+    if (title != chapterTitle_) {
+        chapterTitle_ = title;
+        chapterStartsMs_.clear();
+        libvlc_chapter_description_t** chapters = nullptr;
+        const int count = title >= 0 ? libvlc_media_player_get_full_chapter_descriptions(mp_, title, &chapters) : -1;
+        for (int i = 0; i < count; ++i)
+            chapterStartsMs_.push_back(chapters[i]->i_time_offset);
+        if (count > 0)
+            libvlc_chapter_descriptions_release(chapters, unsigned(count));
+    }
+    if (!chapterStartsMs_.empty() && info.frame >= 0) {
+        const qint64 ms = MsOfFrame(info.frame, rate);
+        info.chapter = int(std::upper_bound(chapterStartsMs_.begin(), chapterStartsMs_.end(), ms) - chapterStartsMs_.begin());
+        info.chapter = std::max(1, info.chapter);
+    } else {
+        const int chapter = libvlc_media_player_get_chapter(mp_);
+        info.chapter = chapter >= 0 ? chapter + 1 : 0;
+    }
     info.timecode = FormatTimecode(info.frame, rate);
     info.exact = false;
     return info;
@@ -485,6 +522,7 @@ void VlcPlayer::SetPlayPosition(float position)
     if (!active_ || ended_)
         return;
     libvlc_media_player_set_position(mp_, std::clamp(position, 0.0f, 1.0f));
+    estimator_.Seeked();
 }
 
 int VlcPlayer::ElapsedSeconds() const

@@ -9,6 +9,7 @@
 #include "capture/framesource.h"
 #include "capture/imagewriter.h"
 #include "capture/snapshotadapter.h"
+#include "playback/frameestimator.h"
 #include "playback/framepool.h"
 #include "playback/player.h"
 #include "playback/stagewidget.h"
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
@@ -98,7 +100,8 @@ private:
     void stopNow();
     void applyAudio();
     void updateSampleAspect();
-    FrameInfo EstimateFrameInfo(QSize codedSize) const;
+    FrameInfo EstimateFrameInfo(QSize codedSize, quint64 shownAs);
+    void ObservePosition(QSize codedSize);
     void navigate(StageWidget::Navigate action);
     Figures figures() const;
 
@@ -114,6 +117,9 @@ private:
     QElapsedTimer sarClock_;      // since the aspect was last looked up
 
     bool itemLoaded_ = false;    // an item was added and not cleared
+    FrameEstimator estimator_;
+    int chapterTitle_ = -1;            // the title chapterStartsMs_ belong to
+    std::vector<qint64> chapterStartsMs_;
     bool active_ = false;         // started and not stopped
     bool paused_ = false;
     bool ended_ = false;

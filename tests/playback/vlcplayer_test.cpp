@@ -4,6 +4,7 @@
 #include "framecode.h"
 #include "tempfolder.h"
 #include "waitfor.h"
+#include "disc/timecode.h"
 #include "playback/vlcplayer.h"
 
 #include <QCoreApplication>
@@ -428,6 +429,57 @@ TEST(StageWidgetTest, PictureFitsCentredAtItsAspect)
     };
     for (const Case& c : cases)
         EXPECT_EQ(StageWidget::FitPicture(c.display, c.area), c.expected) << c.display.width() << "x" << c.area.width();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VlcPlayerTest, TheFrameOnScreenIsEstimatedWithinTwoFramesWhilePlaying)
+{
+    // From the title's start (the pictures are counted), after a seek and
+    // after a skip back (libVLC's time with the lead learnt meanwhile).
+    struct Case {
+        const char* name;
+        std::function<void(VlcPlayer&)> move;
+    };
+    const Case cases[] = {
+        {"from the start", [](VlcPlayer&) {}},
+        {"after a seek", [](VlcPlayer& p) { p.SetPlayPosition(0.5f); }},
+        {"after a skip back", [](VlcPlayer& p) { p.SkipSeconds(-3); }},
+    };
+    Play(Fixture("movie.iso"));
+    Pump(1500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move(player);
+        Pump(1200);
+        // Sampled as the movie timer would, every 10 ms.
+        QList<int> offsets;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000) {
+            const framelift::DecodedFrame frame = player.CurrentFrame();
+            ASSERT_TRUE(frame.image);
+            const int onScreen = DecodeFrameNumber(*frame.image);
+            ASSERT_GE(onScreen, 0);
+            offsets << int(frame.info.frame - onScreen);
+            EXPECT_EQ(frame.info.title, 1);
+            // Chapters start every 5 s; the chapter is the one of the frame named.
+            EXPECT_EQ(frame.info.chapter, 1 + frame.info.frame / 125) << frame.info.frame;
+            EXPECT_FALSE(frame.info.exact);
+            EXPECT_EQ(frame.info.timecode, framelift::FormatTimecode(frame.info.frame, framelift::kPalRate));
+            EXPECT_EQ(frame.displaySize, QSize(768, 576));
+            Pump(10);
+        }
+        ASSERT_GT(offsets.size(), 50);
+        std::sort(offsets.begin(), offsets.end());
+        std::printf("%s: estimate minus frame on screen from %d to %d, median %d, %lld samples\n", c.name,
+                    offsets.first(), offsets.last(), offsets[offsets.size() / 2], qlonglong(offsets.size()));
+        EXPECT_LE(std::abs(offsets[offsets.size() / 2]), 1);
+        EXPECT_GE(offsets.first(), -2);
+        EXPECT_LE(offsets.last(), 2);
+    }
 }
 
 } // namespace
