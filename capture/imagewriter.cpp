@@ -26,6 +26,7 @@ namespace {
 struct Prepared {
     bool ok = false;
     bool skipped = false; // thrown away after a reported failure
+    quint64 epoch = 0;
     FolderNumbering::Pending file;
     CaptureFailure failure;
     CaptureRequest request;
@@ -72,7 +73,12 @@ struct ImageWriter::State {
     std::condition_variable workReady;
     std::condition_variable allDone;
     std::condition_variable room;
-    std::deque<std::pair<quint64, ImageJob>> queue;
+    struct Queued {
+        quint64 ticket;
+        quint64 epoch; // failures reported before it was taken
+        ImageJob job;
+    };
+    std::deque<Queued> queue;
     std::map<quint64, Prepared> prepared;
     quint64 nextTicket = 0;
     quint64 nextCommit = 0;
@@ -81,6 +87,10 @@ struct ImageWriter::State {
     int peak = 0;
     bool stopping = false;
     bool failureLatched = false;
+    // Counts the failures reported: a job taken before the last one is
+    // thrown away without a word, even when it comes to its turn after the
+    // user was told, so one cause never gives two messages.
+    quint64 failureEpoch = 0;
 
     // Held by the one thread that moves prepared files into place; the
     // numbering is touched only under it.
@@ -106,7 +116,7 @@ void ImageWriter::State::run()
     sched_param idle{};
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
     for (;;) {
-        std::pair<quint64, ImageJob> item;
+        Queued item;
         bool skip = false;
         {
             std::unique_lock lock(mutex);
@@ -115,21 +125,22 @@ void ImageWriter::State::run()
                 return; // stopping, and everything accepted has been taken
             item = std::move(queue.front());
             queue.pop_front();
-            skip = failureLatched;
+            skip = failureLatched || item.epoch < failureEpoch;
         }
         Prepared p;
         if (skip) {
             p.skipped = true;
-            p.request = item.second.request;
+            p.request = item.job.request;
         } else {
-            p = prepare(item.second);
+            p = prepare(item.job);
         }
-        const qint64 bytes = bytesOf(item.second);
-        item.second.image.reset(); // the frame is no longer needed while waiting for the turn
+        p.epoch = item.epoch;
+        const qint64 bytes = bytesOf(item.job);
+        item.job.image.reset(); // the frame is no longer needed while waiting for the turn
         {
             std::lock_guard lock(mutex);
             pendingBytes -= bytes;
-            prepared.emplace(item.first, std::move(p));
+            prepared.emplace(item.ticket, std::move(p));
         }
         room.notify_all();
         commitReady();
@@ -152,7 +163,7 @@ void ImageWriter::State::commitReady()
                 return;
             p = std::move(it->second);
             prepared.erase(it);
-            latched = failureLatched;
+            latched = failureLatched || p.epoch < failureEpoch;
         }
         QString path;
         CaptureFailure failure = p.failure;
@@ -167,6 +178,7 @@ void ImageWriter::State::commitReady()
             std::lock_guard lock(mutex);
             if (path.isEmpty() && !latched && !p.skipped && !failureLatched) {
                 failureLatched = true;
+                ++failureEpoch;
                 report = true;
             }
             if (path.isEmpty())
@@ -195,7 +207,7 @@ void ImageWriter::State::commitReady()
 
 void ImageWriter::State::enqueue(ImageJob job, qint64 bytes)
 {
-    queue.emplace_back(nextTicket++, std::move(job));
+    queue.push_back({nextTicket++, failureEpoch, std::move(job)});
     ++pending;
     pendingBytes += bytes;
 }
@@ -234,9 +246,12 @@ bool ImageWriter::submit(ImageJob job)
         // window's thread waiting behind busier threads. Never wait for it:
         // a request that finds it taken for longer than a moment is dropped.
         std::unique_lock lock(d->mutex, std::try_to_lock);
-        for (int spin = 0; !lock.owns_lock() && spin < 200; ++spin) {
-            std::this_thread::yield();
-            lock.try_lock();
+        if (!lock.owns_lock()) {
+            // A moment, measured in time: a yield can cost a whole time
+            // slice when other threads are busy.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            while (!lock.try_lock() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
         }
         if (!lock.owns_lock() || d->stopping || d->failureLatched || d->pending >= d->maxPending) {
             ++d->dropped;
