@@ -65,12 +65,16 @@ void FramePool::unlock(Buffer* buffer)
     buffer->locked = false;
 }
 
-void FramePool::display(Buffer* buffer)
+bool FramePool::display(Buffer* buffer, bool maybeRepeat)
 {
     std::lock_guard lock(mutex_);
     buffer->locked = false;
+    const bool repeat = maybeRepeat && current_ && *current_ == *buffer->image;
     current_ = buffer->image;
-    currentShownAs_ = ++displayed_;
+    if (!repeat)
+        ++displayed_;
+    currentShownAs_ = displayed_;
+    return !repeat;
 }
 
 std::shared_ptr<const QImage> FramePool::current() const

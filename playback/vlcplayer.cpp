@@ -122,7 +122,11 @@ void VlcPlayer::displayCallback(void* opaque, void* picture)
     auto* self = static_cast<VlcPlayer*>(opaque);
     if (!picture)
         return;
-    self->frames_.display(static_cast<FramePool::Buffer*>(picture));
+    const int watch = self->repeatWatch_.load();
+    const bool fresh = self->frames_.display(static_cast<FramePool::Buffer*>(picture), watch != Counting);
+    int resumed = Resumed;
+    if (fresh && watch == Resumed)
+        self->repeatWatch_.compare_exchange_strong(resumed, Counting);
     // One repaint request in flight at a time: a busy window skips frames
     // instead of queueing them.
     if (!self->framePosted_.exchange(true))
@@ -235,6 +239,7 @@ void VlcPlayer::begin()
     ++session_;
     active_ = true;
     paused_ = false;
+    repeatWatch_ = Counting;
     ended_ = false;
     framesAtStart_ = frames_.displayed();
     estimator_.Restart(framesAtStart_);
@@ -282,6 +287,7 @@ void VlcPlayer::StartPlayback()
     if (active_ && !ended_) {
         if (paused_) {
             paused_ = false;
+            repeatWatch_ = Resumed;
             libvlc_media_player_set_pause(mp_, 0);
         }
         return;
@@ -296,6 +302,7 @@ void VlcPlayer::PausePlayback()
     if (!active_ || ended_ || paused_)
         return;
     paused_ = true;
+    repeatWatch_ = Paused;
     // libVLC stops an input it cannot pause yet (still opening); the Playing
     // event pauses it instead.
     if (libvlc_media_player_can_pause(mp_))

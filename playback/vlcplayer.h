@@ -111,6 +111,10 @@ private:
 
     FramePool frames_;
     std::atomic<bool> framePosted_{false};
+    // Paused, or resumed without a new picture yet: libVLC shows the paused
+    // picture again meanwhile, which is no new frame.
+    enum RepeatWatch { Counting, Paused, Resumed };
+    std::atomic<int> repeatWatch_{Counting};
     std::atomic<int> session_{0}; // events of an earlier start are ignored
     int sarNum_ = 0, sarDen_ = 0;
     QSize sarFrameSize_;          // the frame size the aspect was found for

@@ -7,6 +7,8 @@
 #include "waitfor.h"
 
 #include "app/mainform.h"
+#include "capture/imagemetadata.h"
+#include "disc/timecode.h"
 #include "playback/vlcplayer.h"
 
 #include <QAction>
@@ -342,4 +344,49 @@ TEST(EndToEnd, ClosingTheWindowInFullScreenEndsTheProgram)
     QTimer::singleShot(0, p.form.get(), [&] { p.form->close(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST(EndToEnd, EveryImageNamesItsFrameInEachCaptureMode)
+{
+    // While the disc plays the numbers are the best estimate: each must be
+    // within two frames of the number the picture itself carries.
+    Program p;
+    ASSERT_TRUE(p.openDrive());
+    p.recorder.onExec = [](QDialog& d) {
+        d.findChild<QLineEdit*>("milliseconds")->setText("1000");
+        d.findChild<QPushButton*>("OKButton")->click();
+        return d.result();
+    };
+    p.click(p.form->snapshotButton);
+    p.click(p.form->continuousSnapshotsButton);
+    Pump(600);
+    p.click(p.form->continuousSnapshotsButton);
+    p.click(p.form->timedSnapshotsButton);
+    Pump(2300);
+    p.click(p.form->timedSnapshotsButton);
+    p.click(p.form->pauseButton);
+    Pump(300);
+    p.click(p.form->snapshotButton); // while paused
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(20000));
+
+    const QStringList files = p.images();
+    ASSERT_GE(files.size(), 20);
+    int worst = 0;
+    for (const QString& name : files) {
+        QFile f(p.shots() + "/MOVIE Images/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const ImageMetadata m = ReadImageMetadata(bytes);
+        const int onPicture = DecodeFrameNumber(QImage::fromData(bytes));
+        ASSERT_GE(onPicture, 0) << name.toStdString();
+        const qint64 frame = MetadataValue(m, "Framelift Frame").toLongLong();
+        worst = std::max(worst, int(std::abs(frame - onPicture)));
+        EXPECT_LE(std::abs(frame - onPicture), 2) << name.toStdString();
+        EXPECT_EQ(MetadataValue(m, "Framelift Title"), "1");
+        EXPECT_EQ(MetadataValue(m, "Framelift Chapter"), QString::number(1 + frame / 125)); // chapters every 5 s
+        EXPECT_EQ(MetadataValue(m, "Framelift Timecode"), FormatTimecode(frame, kPalRate));
+        EXPECT_EQ(MetadataValue(m, "Framelift Disc"), "MOVIE");
+        EXPECT_EQ(MetadataValue(m, "Software"), SoftwareText());
+    }
+    std::printf("%lld images, metadata at most %d frames from the picture's own number\n", qlonglong(files.size()), worst);
 }

@@ -187,8 +187,10 @@ TEST(Transport, StopWhileLoadingOrIdle)
 {
     Rig r;
     r.player.load(0.3f, false);
+    r.t->Play(); // the media controls are off: Play shows the loading text
+    ASSERT_EQ(r.c.timeElapsed->text(), "LOADING...");
+    r.player.calls.clear();
     r.c.movieProgress->setValue(30);
-    r.c.timeElapsed->setText("LOADING...");
     r.t->Stop();
     EXPECT_TRUE(r.player.calls.isEmpty());
     EXPECT_EQ(r.c.movieProgress->value(), 30) << "not even the bar is cleared while loading";
@@ -483,4 +485,76 @@ TEST(Transport, AZeroIntervalNeverTicks)
     EXPECT_FALSE(r.c.snapshotsTimer->isActive());
     r.t->Pause();
     EXPECT_FALSE(r.c.snapshotsTimer->isActive()) << "the pause flip does not start it either";
+}
+
+TEST(Transport, TheFreeSpaceCheckGuardsSwitchingOnNeverOff)
+{
+    // With under 10,240 bytes free, capture that runs can still be ended by
+    // its own switch and by Stop, and nothing starts it again by itself.
+    for (const char* how : {"toggle", "stop", "open another disc"}) {
+        SCOPED_TRACE(how);
+        Rig r;
+        r.settings.SkipTimedPrompt = 1;
+        r.playing();
+        r.t->ContinuousToggle();
+        r.t->TimedToggle();
+        ASSERT_TRUE(r.t->ContinuousOn());
+        ASSERT_TRUE(r.t->TimedOn());
+        r.freeBytes = 100;
+        if (QString(how) == "toggle") {
+            r.t->ContinuousToggle();
+            r.t->TimedToggle();
+        } else if (QString(how) == "stop") {
+            r.t->Stop();
+        } else {
+            ASSERT_TRUE(r.t->OpenMedia("/dev/sr1", "OTHER"));
+        }
+        EXPECT_FALSE(r.t->ContinuousOn());
+        EXPECT_FALSE(r.t->TimedOn());
+        EXPECT_FALSE(r.c.snapshotsTimer->isActive());
+        EXPECT_TRUE(r.recorder.messages.isEmpty()) << "switching off says nothing about space";
+        // Space comes back: nothing starts by itself, also after reopening.
+        r.freeBytes = 1 << 30;
+        r.playing();
+        const int before = r.snapshotRequests();
+        for (int i = 0; i < 5; ++i)
+            r.t->MovieTick();
+        EXPECT_EQ(r.snapshotRequests(), before);
+        EXPECT_FALSE(r.t->ContinuousOn());
+        // Switching on is still guarded.
+        r.freeBytes = 100;
+        r.t->ContinuousToggle();
+        EXPECT_FALSE(r.t->ContinuousOn());
+        EXPECT_EQ(r.recorder.messages.size(), 1);
+    }
+}
+
+TEST(Transport, LoadingIsAStateNotTheLabelsText)
+{
+    // A pack whose loading text is empty: the label is empty while idle too,
+    // yet only an opening counts as loading.
+    Rig r;
+    r.folder.write("Lang/Empty.ini", "[Framelift Language Pack]\r\n020=\r\n");
+    r.settings.LanguageFile = "Empty.ini";
+    ASSERT_EQ(r.lang.Text("020"), "");
+    EXPECT_EQ(r.c.timeElapsed->text(), "");
+    EXPECT_FALSE(r.t->Loading());
+    ASSERT_TRUE(r.t->OpenMedia("/dev/sr0", "MOVIE"));
+    EXPECT_TRUE(r.t->Loading());
+    r.t->Stop();
+    EXPECT_TRUE(r.player.calls.filter("StopPlayback").isEmpty()) << "Stop does nothing while loading";
+    r.t->MovieTick(); // the player reports playing
+    EXPECT_FALSE(r.t->Loading());
+    r.t->Stop();
+    EXPECT_FALSE(r.t->Loading());
+    EXPECT_EQ(r.player.calls.filter("StopPlayback").size(), 1);
+
+    // A label that happens to show the loading text is not loading either.
+    Rig english;
+    english.c.timeElapsed->setText("LOADING...");
+    EXPECT_FALSE(english.t->Loading());
+    // An opening that fails ends the loading state.
+    english.player.failNext = true;
+    EXPECT_FALSE(english.t->OpenMedia("/dev/sr0", "MOVIE"));
+    EXPECT_FALSE(english.t->Loading());
 }
