@@ -23,8 +23,11 @@ void StageWidget::showNotice(const QString& text, int msecs)
 {
     noticeTimer_.stop();
     if (text != notice_) {
+        // Only the band is painted again: continuous capture names a hundred
+        // images a second, and the picture itself need not be redrawn for it.
+        const QRect before = noticeBand(fontMetrics()).rect;
         notice_ = text;
-        update();
+        update(QRegion(before).united(noticeBand(fontMetrics()).rect));
     }
     if (!text.isEmpty() && msecs > 0)
         noticeTimer_.start(msecs);
@@ -67,18 +70,27 @@ void StageWidget::paintEvent(QPaintEvent*)
             painter.fillRect(r, Qt::black);
         painter.drawImage(picture, *frame_);
     }
-    if (notice_.isEmpty())
+    const NoticeBand band = noticeBand(painter.fontMetrics());
+    if (band.rect.isEmpty())
         return;
-    // White on a dark band at the bottom left of the picture, readable on any frame.
-    const QRect area = picture.isEmpty() ? rect() : picture;
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int margin = metrics.height() / 3;
-    const QString text = metrics.elidedText(notice_, Qt::ElideMiddle, std::max(0, area.width() - 4 * margin));
-    QRect band(0, 0, metrics.horizontalAdvance(text) + 2 * margin, metrics.height() + margin);
-    band.moveBottomLeft(area.bottomLeft() + QPoint(margin, -margin));
-    painter.fillRect(band, QColor(0, 0, 0, 170));
+    painter.fillRect(band.rect, QColor(0, 0, 0, 170));
     painter.setPen(Qt::white);
-    painter.drawText(band, Qt::AlignCenter, text);
+    painter.drawText(band.rect, Qt::AlignCenter, band.text);
+}
+
+// White on a dark band at the bottom left of the picture, readable on any frame.
+StageWidget::NoticeBand StageWidget::noticeBand(const QFontMetrics& metrics) const
+{
+    if (notice_.isEmpty())
+        return {};
+    const QRect picture = pictureRect();
+    const QRect area = picture.isEmpty() ? rect() : picture;
+    const int margin = metrics.height() / 3;
+    NoticeBand band;
+    band.text = metrics.elidedText(notice_, Qt::ElideMiddle, std::max(0, area.width() - 4 * margin));
+    band.rect = QRect(0, 0, metrics.horizontalAdvance(band.text) + 2 * margin, metrics.height() + margin);
+    band.rect.moveBottomLeft(area.bottomLeft() + QPoint(margin, -margin));
+    return band;
 }
 
 void StageWidget::keyPressEvent(QKeyEvent* event)

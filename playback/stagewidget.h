@@ -49,6 +49,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    struct NoticeBand {
+        QRect rect;
+        QString text;
+    };
+    NoticeBand noticeBand(const QFontMetrics& metrics) const;
+
     std::shared_ptr<const QImage> frame_;
     QSize displaySize_;
     bool fullScreenView_ = false;
