@@ -4,6 +4,7 @@
 #include "framecode.h"
 #include "recordingui.h"
 #include "tempfolder.h"
+#include "unprivileged.h"
 #include "waitfor.h"
 
 #include "app/mainform.h"
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -389,4 +391,48 @@ TEST(EndToEnd, EveryImageNamesItsFrameInEachCaptureMode)
         EXPECT_EQ(MetadataValue(m, "Software"), SoftwareText());
     }
     std::printf("%lld images, metadata at most %d frames from the picture's own number\n", qlonglong(files.size()), worst);
+}
+
+TEST(EndToEnd, AFullDiskStopsContinuousCaptureWithOneMessage)
+{
+    // The real player filling a small real disk (a tmpfs of its own, in a
+    // private mount namespace of a run of this test).
+    if (!InChildRun()) {
+        QTemporaryDir base(QStringLiteral("/tmp/framelift-fulldisk-XXXXXX"));
+        ASSERT_TRUE(base.isValid());
+        ChildRun how;
+        how.unprivileged = false;
+        how.tmpfs << base.path();
+        how.tmpfsBytes = 3 << 20;
+        how.environment << "FRAMELIFT_FULL_DISK=" + base.path();
+        const int status = RunCurrentTestAgain(how);
+        if (status == -2)
+            GTEST_SKIP() << "no small disk can be mounted here: " << LastChildRunRefusal().toStdString();
+        EXPECT_EQ(status, 0) << "the run's own checks failed (its output is above)";
+        return;
+    }
+    const QString disk = qEnvironmentVariable("FRAMELIFT_FULL_DISK");
+    Program p;
+    p.settings.SnapshotPath = disk;
+    p.form->transport().BuildSnapshotOptions();
+    ASSERT_TRUE(p.openDrive());
+    p.click(p.form->continuousSnapshotsButton);
+    ASSERT_TRUE(WaitFor([&] { return !p.recorder.messages.isEmpty(); }, 20000));
+    EXPECT_FALSE(p.form->transport().ContinuousOn()) << "capture is switched off";
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(20000));
+    Pump(300);
+    ASSERT_EQ(p.recorder.messages.size(), 1);
+    EXPECT_TRUE(p.recorder.messages[0].text.contains("The disk is full.")) << p.recorder.messages[0].text.toStdString();
+    EXPECT_TRUE(p.recorder.messages[0].text.contains(disk + "/MOVIE Images"));
+    const QStringList all = QDir(disk + "/MOVIE Images").entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(qsizetype(p.player->imageWriter().written()), all.size()) << "only whole images, no temporary file";
+    for (const QString& name : all)
+        EXPECT_FALSE(QImage(disk + "/MOVIE Images/" + name).isNull()) << name.toStdString();
+    // Space comes back: capture works again without a restart.
+    for (const QString& name : all)
+        QFile::remove(disk + "/MOVIE Images/" + name);
+    p.click(p.form->snapshotButton);
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(20000));
+    EXPECT_EQ(QDir(disk + "/MOVIE Images").entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(p.recorder.messages.size(), 1);
 }

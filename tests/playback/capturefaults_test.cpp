@@ -14,6 +14,7 @@
 #include "waitfor.h"
 
 #include "capture/imagemetadata.h"
+#include "playback/capturefeedback.h"
 #include "playback/snapshotoptions.h"
 
 #include <QDirIterator>
@@ -278,4 +279,17 @@ TEST(CaptureFaults, TheDotDotPrefixSavesInsideTheFolder)
     Pump(50);
     EXPECT_EQ(static_cast<StageWidget*>(r.player.stageWidget())->notice(), "..00001.png")
         << "the name shows over the picture";
+}
+
+TEST(CaptureFaults, TheCountsOfALongCaptureShowOverThePicture)
+{
+    // The typed way sequential jobs show their progress.
+    FaultRig r;
+    auto* stage = static_cast<StageWidget*>(r.player.stageWidget());
+    r.t->feedback().ShowCounts(120, 8);
+    EXPECT_EQ(stage->notice(), "Saved 120   Waiting 8");
+    Pump(CaptureFeedback::NoticeMs + 200);
+    EXPECT_EQ(stage->notice(), "Saved 120   Waiting 8") << "counts stay until replaced";
+    r.t->feedback().Clear();
+    EXPECT_EQ(stage->notice(), "");
 }

@@ -483,3 +483,32 @@ TEST_F(VlcPlayerTest, TheFrameOnScreenIsEstimatedWithinTwoFramesWhilePlaying)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StageWidgetTest, ANoticeShowsOverThePictureAndGoes)
+{
+    StageWidget stage;
+    stage.resize(400, 300);
+    auto frame = std::make_shared<QImage>(720, 576, QImage::Format_RGB32);
+    frame->fill(QColor(200, 200, 200));
+    stage.setFrame(frame, QSize(768, 576));
+    const QImage before = stage.grab().toImage();
+    stage.showNotice("IMG_00042.png", 150);
+    EXPECT_EQ(stage.notice(), "IMG_00042.png");
+    const QImage shown = stage.grab().toImage();
+    // The dark band sits at the bottom left of the picture; the rest is untouched.
+    const QRect picture = stage.pictureRect();
+    const QPoint inBand = picture.bottomLeft() + QPoint(4, -stage.fontMetrics().height() / 2 - 2);
+    EXPECT_LT(qGray(shown.pixel(inBand)), 120);
+    EXPECT_EQ(shown.pixel(picture.center()), before.pixel(picture.center()));
+    EXPECT_EQ(shown.pixel(picture.topRight() + QPoint(-3, 3)), before.pixel(picture.topRight() + QPoint(-3, 3)));
+    ASSERT_TRUE(framelift::test::WaitFor([&] { return stage.notice().isEmpty(); }, 3000));
+    EXPECT_EQ(stage.grab().toImage(), before) << "gone after its time";
+
+    stage.showNotice("stays", 0);
+    framelift::test::Pump(300);
+    EXPECT_EQ(stage.notice(), "stays") << "no time: it stays until replaced";
+}
+
+} // namespace
