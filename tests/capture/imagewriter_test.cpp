@@ -239,19 +239,21 @@ TEST(ImageWriter, AWaitingSubmitLosesNothingAndStaysUnderItsBudget)
     ImageWriter writer(8, 2);
     const auto frame = makeFrame();
     writer.setByteBudget(3 * frame->sizeInBytes());
-    int mostPending = 0;
+    long mostHeld = 0;
     const int frames = 40;
     std::thread reader([&] {
         for (int i = 0; i < frames; ++i) {
             ASSERT_TRUE(writer.submitWaiting(job(dir.path(), ImageFormat::Jpeg, "F", frame, i)));
-            mostPending = std::max(mostPending, writer.pending());
+            // The jobs queued or being encoded hold the frame; an encoded one lets go.
+            mostHeld = std::max(mostHeld, long(frame.use_count()) - 1);
         }
     });
     reader.join();
     ASSERT_TRUE(writer.waitForDone(60000));
     EXPECT_EQ(writer.written(), quint64(frames));
     EXPECT_EQ(writer.dropped(), 0u);
-    EXPECT_LE(mostPending, 3 + 2) << "three frames queued, two more being encoded at most";
+    EXPECT_LE(mostHeld, 3) << "never more frames held than the budget takes";
+    EXPECT_GE(mostHeld, 1);
     const QStringList names = entries(dir.path());
     ASSERT_EQ(names.size(), frames);
     for (int i = 0; i < frames; ++i) {
