@@ -427,7 +427,9 @@ FrameInfo VlcPlayer::EstimateFrameInfo(QSize codedSize, quint64 shownAs)
     ObservePosition(codedSize);
     const FrameRate rate = RateOf(codedSize);
     const int title = libvlc_media_player_get_title(mp_);
-    info.title = title > 0 ? title : 0;
+    if (title <= 0)
+        return info; // a menu, or not known yet: no title, no frame of one
+    info.title = title;
     info.frame = estimator_.Frame(rate, shownAs);
     // libVLC's own chapter runs ahead with its time; the chapter whose start
     // the frame has passed is the one it is in.
