@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +76,19 @@ int RunCurrentTestAgain(const ChildRun& how)
     if (n <= 0)
         return -1;
     exe[n] = 0;
+    const bool root = ::geteuid() == 0;
+    // The build tree may lie where "nobody" cannot reach (a home folder):
+    // that run starts from a copy of the test program in a folder it can read.
+    QTemporaryDir copyFolder(QStringLiteral("/tmp/framelift-test-run-XXXXXX"));
+    std::string exePath = exe;
+    if (how.unprivileged && root) {
+        const QString copy = copyFolder.filePath(QStringLiteral("test-program"));
+        if (!copyFolder.isValid() || !QFile::copy(QString::fromLocal8Bit(exe), copy))
+            return -1;
+        ::chmod(QFile::encodeName(copyFolder.path()).constData(), 0755);
+        ::chmod(QFile::encodeName(copy).constData(), 0755);
+        exePath = QFile::encodeName(copy).toStdString();
+    }
     const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
 
     // Everything the child needs is made before the fork.
@@ -88,14 +103,12 @@ int RunCurrentTestAgain(const ChildRun& how)
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string exePath = exe;
     std::string filterArg = filter;
     char* argv[] = {exePath.data(), filterArg.data(), nullptr};
     std::vector<std::string> mounts;
     for (const QString& m : how.tmpfs)
         mounts.push_back(QFile::encodeName(m).toStdString());
     const std::string options = "size=" + std::to_string(how.tmpfsBytes) + ",mode=0777";
-    const bool root = ::geteuid() == 0;
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
     char uidMap[64], gidMap[64];
