@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include "about/aboutform.h"
+#include "app/capturecommands.h"
 #include "app/icons.h"
 #include "playback/snapshotoptions.h"
 #include "settings/optionsdialog.h"
@@ -94,6 +95,7 @@ MainForm::MainForm(Settings& settings, std::unique_ptr<Player> player, QWidget* 
         return dialog.selectedFiles().first();
     };
     ConnectControls();
+    captureCommands = new CaptureCommands(*player_, settings_, lang_, fileMenu, separator1, editMenu, this);
 
     // The window's own size is its design client size plus the menu bar.
     resize(int(DesignLayout::clientWidth), int(DesignLayout::clientHeight) + menuBar()->sizeHint().height());

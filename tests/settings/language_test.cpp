@@ -46,7 +46,7 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
     EXPECT_EQ(keys.mid(28, 4), (QStringList{"032", "033", "034", "10"}));
     EXPECT_EQ(keys.last(), "92");
     EXPECT_EQ(ExtraKeys().mid(0, 4), (QStringList{"035", "036", "037", "038"}));
-    for (int key = 110; key <= 121; ++key) // what the window says about saved and failed images
+    for (int key = 110; key <= 125; ++key) // what the window says about saved and failed images
         EXPECT_TRUE(ExtraKeys().contains(QString::number(key))) << key;
     EXPECT_EQ(AllKeys(), keys + ExtraKeys());
     for (const QString& key : AllKeys())
