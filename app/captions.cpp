@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 
 #include "about/aboutform.h"
+#include "app/capturecommands.h"
 #include "settings/optionsdialog.h"
 #include "settings/timedsnapshotsdialog.h"
 
@@ -43,6 +44,7 @@ void MainForm::ApplyCaptions()
     howToUseMenu->setText(T("41"));
     aboutMenu->setText(T("43"));
     openImageCommand->setText(T("035"));
+    captureCommands->ApplyCaptions();
 
     // The About box builds its own caption, version line and description
     // when it comes into existence here.

@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include "about/aboutform.h"
+#include "app/capturecommands.h"
 #include "app/icons.h"
 #include "playback/snapshotoptions.h"
 #include "settings/optionsdialog.h"
@@ -70,10 +71,8 @@ MainForm::MainForm(Settings& settings, std::unique_ptr<Player> player, QWidget* 
 
     MediaControls c;
     c.editMenu = editMenu;
-    c.snapshotCommand = snapshotCommand;
     c.continuousSnapshots = continuousSnapshots;
     c.timedSnapshots = timedSnapshots;
-    c.fullScreenMenu = fullScreenMenu;
     c.snapshotButton = snapshotButton;
     c.fullScreenButton = fullScreenButton;
     c.continuousSnapshotsButton = continuousSnapshotsButton;
@@ -100,6 +99,7 @@ MainForm::MainForm(Settings& settings, std::unique_ptr<Player> player, QWidget* 
         return dialog.selectedFiles().first();
     };
     ConnectControls();
+    captureCommands = new CaptureCommands(*player_, settings_, lang_, fileMenu, separator1, editMenu, this);
 
     ResizeToDesign();
 }
@@ -374,7 +374,7 @@ void MainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    const bool loading = timeElapsed->text() == lang_.Text(QStringLiteral("020"));
+    const bool loading = transport_->Loading();
     UnloadSecondaryWindows();
     if (loading)
         event->ignore();

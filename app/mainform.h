@@ -27,6 +27,7 @@ class QToolButton;
 namespace framelift {
 
 class AboutForm;
+class CaptureCommands;
 class OptionsDialog;
 class TimedSnapshotsDialog;
 
@@ -111,6 +112,9 @@ public:
     QTimer* toolTipTimer = nullptr;
 
     QStringList DriveCaptions;
+
+    // Edit > Copy Frame and File > Open Image Folder.
+    CaptureCommands* captureCommands = nullptr;
 
     // The secondary windows; null while they do not exist.
     QPointer<AboutForm> aboutForm;

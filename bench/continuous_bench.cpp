@@ -80,14 +80,30 @@ int RunProgram(int argc, char** argv, bool jpeg, int seconds, const char* disc)
     framelift::test::WaitFor([&] { return clock.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
     form.continuousSnapshotsButton->click();
     const double wall = clock.nsecsElapsed() / 1e9;
-    player->snapshotWriter().waitForDone(60000);
-    const auto written = player->snapshotWriter().written();
+    player->imageWriter().waitForDone(60000);
+    const auto written = player->imageWriter().written();
+    // What one capture costs the window's thread: the folder test, the frame
+    // with its estimate, the typed request and the submit.
+    double captureUsMax = 0, captureUsSum = 0;
+    const int calls = 100;
+    for (int i = 0; i < calls; ++i) {
+        QElapsedTimer call;
+        call.start();
+        form.transport().Capture();
+        const double us = call.nsecsElapsed() / 1e3;
+        captureUsMax = std::max(captureUsMax, us);
+        captureUsSum += us;
+        framelift::test::Pump(10);
+    }
+    player->imageWriter().waitForDone(60000);
     std::printf("%s images=%llu dropped=%llu failed=%llu ticks=%d images_per_s=%.1f ticks_served_pct=%.1f "
-                "longest_tick_gap_ms=%.1f gaps_over_20ms=%d peak_rss_mb=%.1f\n",
+                "longest_tick_gap_ms=%.1f gaps_over_20ms=%d peak_rss_mb=%.1f capture_call_us_avg=%.0f "
+                "capture_call_us_max=%.0f\n",
                 jpeg ? "jpg" : "png", static_cast<unsigned long long>(written),
-                static_cast<unsigned long long>(player->snapshotWriter().dropped()),
-                static_cast<unsigned long long>(player->snapshotWriter().failed()), ticks, written / wall,
-                ticks > 0 ? 100.0 * double(written) / ticks : 0.0, longestGap / 1e6, gapsOver20, bench::PeakRssMb());
+                static_cast<unsigned long long>(player->imageWriter().dropped()),
+                static_cast<unsigned long long>(player->imageWriter().failed()), ticks, written / wall,
+                ticks > 0 ? 100.0 * double(written) / ticks : 0.0, longestGap / 1e6, gapsOver20, bench::PeakRssMb(),
+                captureUsSum / calls, captureUsMax);
     framelift::setUi(nullptr);
     return 0;
 }
@@ -163,9 +179,11 @@ int main(int argc, char** argv)
     const double reference = bench::Field(vlc, "images_per_s=");
     for (const auto& [name, line] : {std::pair{"png", png}, std::pair{"jpg", jpg}}) {
         const double rate = bench::Field(line, "images_per_s=");
-        std::printf("%s: %.1f%% of ticks served, longest tick gap %.1f ms, %.2f times libVLC's own snapshot rate\n",
+        std::printf("%s: %.1f%% of ticks served, longest tick gap %.1f ms, %.2f times libVLC's own snapshot rate, "
+                    "one capture costs the window %.0f us (at most %.0f us)\n",
                     name, bench::Field(line, "ticks_served_pct="), bench::Field(line, "longest_tick_gap_ms="),
-                    reference > 0 ? rate / reference : 0.0);
+                    reference > 0 ? rate / reference : 0.0, bench::Field(line, "capture_call_us_avg="),
+                    bench::Field(line, "capture_call_us_max="));
     }
     return 0;
 }

@@ -65,12 +65,16 @@ void FramePool::unlock(Buffer* buffer)
     buffer->locked = false;
 }
 
-void FramePool::display(Buffer* buffer)
+bool FramePool::display(Buffer* buffer, bool maybeRepeat)
 {
     std::lock_guard lock(mutex_);
     buffer->locked = false;
+    const bool repeat = maybeRepeat && current_ && *current_ == *buffer->image;
     current_ = buffer->image;
-    ++displayed_;
+    if (!repeat)
+        ++displayed_;
+    currentShownAs_ = displayed_;
+    return !repeat;
 }
 
 std::shared_ptr<const QImage> FramePool::current() const
@@ -95,6 +99,13 @@ int FramePool::bufferCount() const
 {
     std::lock_guard lock(mutex_);
     return int(buffers_.size());
+}
+
+std::shared_ptr<const QImage> FramePool::current(quint64& shownAs) const
+{
+    std::lock_guard lock(mutex_);
+    shownAs = current_ ? currentShownAs_ : displayed_;
+    return current_;
 }
 
 quint64 FramePool::displayed() const

@@ -31,10 +31,15 @@ public:
     // locked until display() or unlock().
     Buffer* acquire();
     void unlock(Buffer* buffer);
-    // The buffer holds the frame now on screen.
-    void display(Buffer* buffer);
+    // The buffer holds the frame now on screen. While paused libVLC shows the
+    // paused picture again and again, each time in a new buffer: with
+    // maybeRepeat a picture equal to the one on screen is not counted, so
+    // displayed() stays a count of the frames shown. True for a new picture.
+    bool display(Buffer* buffer, bool maybeRepeat = false);
 
     std::shared_ptr<const QImage> current() const;
+    // The frame on screen and which picture it was: displayed() when it came.
+    std::shared_ptr<const QImage> current(quint64& shownAs) const;
     // Forgets the frame on screen (after a stop); holders keep their copy.
     void clearCurrent();
     // Drops the buffers nobody holds (the decoder has gone).
@@ -49,6 +54,7 @@ private:
     std::vector<std::unique_ptr<Buffer>> buffers_;
     std::shared_ptr<const QImage> current_;
     quint64 displayed_ = 0;
+    quint64 currentShownAs_ = 0;
 };
 
 } // namespace framelift

@@ -1,15 +1,12 @@
 #include "playback/snapshotoptions.h"
 
+#include "system/filenames.h"
+
 namespace framelift {
 
 QString ImageFolderName(const QString& discLabel)
 {
-    QString name = discLabel + QStringLiteral(" Images");
-    for (QChar& c : name) {
-        if (c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
-            c = u'_';
-    }
-    return name;
+    return SafeFolderName(discLabel + QStringLiteral(" Images"));
 }
 
 QString ImageFolderPath(const Settings& settings)

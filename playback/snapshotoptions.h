@@ -8,10 +8,10 @@
 
 namespace framelift {
 
-// The folder name for a disc label: the label followed by " Images". The label
-// comes from the disc, so every character a folder name cannot hold ("/", NUL,
-// other control characters) is replaced by "_": the result is always a single
-// name directly inside the snapshot folder.
+// The folder name for a disc label: the label followed by " Images", made
+// safe by the one folder-name rule (SafeFolderName): the label comes from the
+// disc, and the result is always a single name directly inside the snapshot
+// folder.
 QString ImageFolderName(const QString& discLabel);
 
 // SnapshotPath + "/" + ImageFolderName(CurrentDiscLabel), as they stand.

@@ -15,6 +15,22 @@ StageWidget::StageWidget(QWidget* parent)
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
     setPalette(p);
+    noticeTimer_.setSingleShot(true);
+    connect(&noticeTimer_, &QTimer::timeout, this, [this] { showNotice(QString(), 0); });
+}
+
+void StageWidget::showNotice(const QString& text, int msecs)
+{
+    noticeTimer_.stop();
+    if (text != notice_) {
+        // Only the band is painted again: continuous capture names a hundred
+        // images a second, and the picture itself need not be redrawn for it.
+        const QRect before = noticeBand(fontMetrics()).rect;
+        notice_ = text;
+        update(QRegion(before).united(noticeBand(fontMetrics()).rect));
+    }
+    if (!text.isEmpty() && msecs > 0)
+        noticeTimer_.start(msecs);
 }
 
 void StageWidget::setFrame(std::shared_ptr<const QImage> frame, QSize displaySize)
@@ -47,13 +63,34 @@ void StageWidget::paintEvent(QPaintEvent*)
     const QRect picture = pictureRect();
     if (picture.isEmpty()) {
         painter.fillRect(rect(), Qt::black);
-        return;
+    } else {
+        // Black only around the picture, so each pixel is painted once.
+        const QRegion around = QRegion(rect()).subtracted(picture);
+        for (const QRect& r : around)
+            painter.fillRect(r, Qt::black);
+        painter.drawImage(picture, *frame_);
     }
-    // Black only around the picture, so each pixel is painted once.
-    const QRegion around = QRegion(rect()).subtracted(picture);
-    for (const QRect& r : around)
-        painter.fillRect(r, Qt::black);
-    painter.drawImage(picture, *frame_);
+    const NoticeBand band = noticeBand(painter.fontMetrics());
+    if (band.rect.isEmpty())
+        return;
+    painter.fillRect(band.rect, QColor(0, 0, 0, 170));
+    painter.setPen(Qt::white);
+    painter.drawText(band.rect, Qt::AlignCenter, band.text);
+}
+
+// White on a dark band at the bottom left of the picture, readable on any frame.
+StageWidget::NoticeBand StageWidget::noticeBand(const QFontMetrics& metrics) const
+{
+    if (notice_.isEmpty())
+        return {};
+    const QRect picture = pictureRect();
+    const QRect area = picture.isEmpty() ? rect() : picture;
+    const int margin = metrics.height() / 3;
+    NoticeBand band;
+    band.text = metrics.elidedText(notice_, Qt::ElideMiddle, std::max(0, area.width() - 4 * margin));
+    band.rect = QRect(0, 0, metrics.horizontalAdvance(band.text) + 2 * margin, metrics.height() + margin);
+    band.rect.moveBottomLeft(area.bottomLeft() + QPoint(margin, -margin));
+    return band;
 }
 
 void StageWidget::keyPressEvent(QKeyEvent* event)

@@ -1,12 +1,13 @@
 #include "playback/transport.h"
 
+#include "capture/capturehost.h"
+#include "capture/foldernumbering.h"
 #include "playback/snapshotoptions.h"
 #include "settings/intervaltest.h"
 #include "system/ui.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -47,6 +48,9 @@ Transport::Transport(Player& player, Settings& settings, const LanguageReader& l
     , freeSpace_(std::move(freeSpace))
 {
     BuildSnapshotOptions();
+    capture_ = dynamic_cast<CaptureHost*>(&player_);
+    feedback_ = new CaptureFeedback(player_, settings_, lang_, this);
+    connect(feedback_, &CaptureFeedback::saveFailed, this, &Transport::SaveFailed);
 }
 
 // A player call that fails inside a click must not end the program: the
@@ -78,9 +82,12 @@ void Transport::SetMediaControlsEnabled(bool enabled)
     }
 }
 
-bool Transport::Loading() const
+// The loading state is kept here, never read back from the label: a pack
+// may give the loading text as "" or as any other text the label shows.
+void Transport::ShowLoading()
 {
-    return c_.timeElapsed->text() == lang_.Text(QStringLiteral("020"));
+    c_.timeElapsed->setText(lang_.Text(QStringLiteral("020")));
+    loading_ = true;
 }
 
 void Transport::PlayAction()
@@ -88,7 +95,7 @@ void Transport::PlayAction()
     if (player_.ItemCount() <= 0 || player_.IsPlaying())
         return;
     if (!c_.fullScreenButton->isEnabled())
-        c_.timeElapsed->setText(lang_.Text(QStringLiteral("020")));
+        ShowLoading();
     player_.StartPlayback();
     ui().wait(kPlayerWaitMs);
 }
@@ -115,9 +122,10 @@ void Transport::StopAction()
         return;
     c_.movieProgress->setValue(0);
     c_.timeElapsed->setText(QString());
+    // Stop ends every capture, whatever the player says.
+    SwitchCaptureOff();
     if (player_.PlayPosition() < 0)
         return;
-    SwitchCaptureOff();
     player_.StopPlayback();
     player_.ClearItems();
     ui().wait(kPlayerWaitMs);
@@ -196,6 +204,7 @@ void Transport::MovieTick()
             Capture();
         c_.movieProgress->setValue(static_cast<int>(player_.PlayPosition() * 100));
         if (player_.IsPlaying()) {
+            loading_ = false;
             c_.timeElapsed->setText(FormatDuration(player_.ElapsedSeconds()) + QStringLiteral(" / ")
                                     + FormatDuration(player_.TotalSeconds()));
             if (!c_.logoHide->isHidden())
@@ -216,6 +225,7 @@ void Transport::BuildSnapshotOptions()
 void Transport::FailurePath()
 {
     c_.timeElapsed->setText(QString());
+    loading_ = false;
     ui().message(lang_.Text(QStringLiteral("07")), QString(), MsgIcon::Critical);
 }
 
@@ -223,15 +233,18 @@ bool Transport::OpenMedia(const QString& drive, const QString& label)
 {
     try {
         StopAction();
+        SwitchCaptureOff(); // opening a disc never starts a capture, nor keeps one on
         player_.ClearItems();
         c_.logoHide->show();
         ui().wait(kPlayerWaitMs);
-        c_.timeElapsed->setText(lang_.Text(QStringLiteral("020")));
+        ShowLoading();
         if (drive.isEmpty())
             throw PlayerError("no drive for this menu item");
         settings_.CurrentDrive = drive;
         settings_.CurrentDiscLabel = label;
         snapshotOptions_[1] = SnapshotPathOption(settings_);
+        if (capture_)
+            capture_->SetDiscLabel(label);
         player_.AddMediaItem(QStringLiteral("dvd://") + settings_.CurrentDrive, snapshotOptions_, 2, 0);
         ui().wait(kPlayerWaitMs);
         PlayAction();
@@ -246,11 +259,14 @@ void Transport::Reload()
 {
     try {
         StopAction();
+        SwitchCaptureOff();
         c_.logoHide->show();
         ui().wait(kPlayerWaitMs);
         player_.ClearItems();
-        c_.timeElapsed->setText(lang_.Text(QStringLiteral("020")));
+        ShowLoading();
         snapshotOptions_[1] = SnapshotPathOption(settings_);
+        if (capture_)
+            capture_->SetDiscLabel(settings_.CurrentDiscLabel);
         player_.AddMediaItem(QStringLiteral("dvd://") + settings_.CurrentDrive, snapshotOptions_, 2, 0);
         ui().wait(kPlayerWaitMs);
         PlayAction();
@@ -293,17 +309,19 @@ void Transport::SnapshotButtonClick()
 
 void Transport::Capture()
 {
+    // The disc's image folder, and the snapshot folder when it is missing
+    // too; what cannot be made is reported once by the image writer.
     const QString folder = ImageFolderPath(settings_);
     if (!QFileInfo(folder).isDir())
-        QDir().mkdir(folder);
+        MakeImageFolder(folder);
     Guard([&] {
         player_.SetPlayerVariable(kSnapshotKey, kSnapshotKeyCode);
         player_.SetPlayerVariable(kPressedKey, kSnapshotKeyCode);
     });
 }
 
-// Stop and the end of the title switch both modes off through their toggles,
-// so the free-space check applies there too.
+// Stop, the end of the title and a failed save switch both modes off
+// through their toggles; switching off never depends on the free space.
 void Transport::SwitchCaptureOff()
 {
     if (continuousOn_)
@@ -312,10 +330,16 @@ void Transport::SwitchCaptureOff()
         TimedToggle();
 }
 
+void Transport::SaveFailed(const CaptureFailure& failure)
+{
+    SwitchCaptureOff();
+    feedback_->Report(failure);
+}
+
 void Transport::ContinuousToggle()
 {
     Guard([&] {
-        if (!FreeSpaceCheck())
+        if (!continuousOn_ && !FreeSpaceCheck())
             return;
         continuousOn_ = !continuousOn_;
         c_.snapshotButton->setEnabled(!continuousOn_);
@@ -326,7 +350,7 @@ void Transport::ContinuousToggle()
 void Transport::TimedToggle()
 {
     Guard([&] {
-        if (!FreeSpaceCheck())
+        if (!timedOn_ && !FreeSpaceCheck())
             return;
         if (!timedOn_) {
             std::int32_t interval = settings_.TimedInterval;

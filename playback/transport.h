@@ -6,6 +6,8 @@
 //
 // The main window creates the widgets and hands them over in MediaControls;
 // this class never owns them. Everything runs on the window's thread.
+#include "capture/capturefailure.h"
+#include "playback/capturefeedback.h"
 #include "playback/player.h"
 #include "settings/languagereader.h"
 #include "settings/settings.h"
@@ -27,12 +29,12 @@ class QWidget;
 
 namespace framelift {
 
+class CaptureHost;
+
 struct MediaControls {
     QMenu* editMenu = nullptr;
-    QAction* snapshotCommand = nullptr;
     QAction* continuousSnapshots = nullptr;
     QAction* timedSnapshots = nullptr;
-    QAction* fullScreenMenu = nullptr;
     QAbstractButton* snapshotButton = nullptr;
     QAbstractButton* fullScreenButton = nullptr;
     QAbstractButton* continuousSnapshotsButton = nullptr;
@@ -99,14 +101,19 @@ public:
     bool ContinuousOn() const { return continuousOn_; }
     bool TimedOn() const { return timedOn_; }
 
-    // True while the time label shows the loading text.
-    bool Loading() const;
+    // True from showing the loading text until the disc plays or fails.
+    bool Loading() const { return loading_; }
+
+    // The names of saved images, the counts and the failure messages.
+    CaptureFeedback& feedback() { return *feedback_; }
 
 private:
     void PlayAction();
     void StopAction();
     void SetTimerEnabled(bool enabled);
     void SwitchCaptureOff();
+    void SaveFailed(const CaptureFailure& failure);
+    void ShowLoading();
     bool FreeSpaceCheck();
     void FailurePath();
     template <typename F> void Guard(F&& action);
@@ -118,8 +125,11 @@ private:
     IntervalPrompt prompt_;
     FreeSpaceQuery freeSpace_;
     QStringList snapshotOptions_;
+    CaptureHost* capture_ = nullptr;   // the player's capture side, when it has one
+    CaptureFeedback* feedback_ = nullptr;
     bool continuousOn_ = false;
     bool timedOn_ = false;
+    bool loading_ = false;
     std::uint64_t diskAvailable_ = 0;  // the last good figure; zero before any query succeeded
 };
 

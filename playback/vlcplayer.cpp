@@ -1,7 +1,9 @@
 #include "playback/vlcplayer.h"
 
+#include "capture/imageencoder.h"
 #include "disc/discaddress.h"
 #include "disc/discsource.h"
+#include "disc/timecode.h"
 
 #include <QMetaObject>
 #include <QWidget>
@@ -121,7 +123,11 @@ void VlcPlayer::displayCallback(void* opaque, void* picture)
     auto* self = static_cast<VlcPlayer*>(opaque);
     if (!picture)
         return;
-    self->frames_.display(static_cast<FramePool::Buffer*>(picture));
+    const int watch = self->repeatWatch_.load();
+    const bool fresh = self->frames_.display(static_cast<FramePool::Buffer*>(picture), watch != Counting);
+    int resumed = Resumed;
+    if (fresh && watch == Resumed)
+        self->repeatWatch_.compare_exchange_strong(resumed, Counting);
     // One repaint request in flight at a time: a busy window skips frames
     // instead of queueing them.
     if (!self->framePosted_.exchange(true))
@@ -186,6 +192,7 @@ void VlcPlayer::showLatestFrame()
     // parts without a change of frame size.
     if (frame->size() != sarFrameSize_ || sarClock_.hasExpired(1000))
         updateSampleAspect();
+    ObservePosition(frame->size());
     const QSize display = DisplaySize(frame->size(), sarNum_, sarDen_);
     // The window's stage is hidden behind the full-screen view: one paint is enough.
     if (isFullScreen())
@@ -233,8 +240,11 @@ void VlcPlayer::begin()
     ++session_;
     active_ = true;
     paused_ = false;
+    repeatWatch_ = Counting;
     ended_ = false;
     framesAtStart_ = frames_.displayed();
+    estimator_.Restart(framesAtStart_);
+    chapterTitle_ = -1;
     lastTitle_ = {};
     sarNum_ = sarDen_ = 0;
     sarFrameSize_ = QSize();
@@ -273,11 +283,12 @@ void VlcPlayer::applyAudio()
 
 void VlcPlayer::StartPlayback()
 {
-    if (!item_ || failed_)
+    if (!itemLoaded_ || failed_)
         return;
     if (active_ && !ended_) {
         if (paused_) {
             paused_ = false;
+            repeatWatch_ = Resumed;
             libvlc_media_player_set_pause(mp_, 0);
         }
         return;
@@ -292,6 +303,7 @@ void VlcPlayer::PausePlayback()
     if (!active_ || ended_ || paused_)
         return;
     paused_ = true;
+    repeatWatch_ = Paused;
     // libVLC stops an input it cannot pause yet (still opening); the Playing
     // event pauses it instead.
     if (libvlc_media_player_can_pause(mp_))
@@ -312,6 +324,7 @@ void VlcPlayer::SkipSeconds(int seconds)
     if (now < 0)
         return;
     libvlc_media_player_set_time(mp_, std::max<libvlc_time_t>(0, now + libvlc_time_t(seconds) * 1000));
+    estimator_.Seeked();
 }
 
 void VlcPlayer::SwitchFullScreen()
@@ -367,41 +380,81 @@ void VlcPlayer::SwitchMute()
 
 void VlcPlayer::SetPlayerVariable(const QString& name, int value)
 {
-    variables_[name] = value;
-    if (name == QLatin1String("key-snapshot"))
-        snapshotKey_ = value;
-    else if (name == QLatin1String("key-pressed") && snapshotKey_ != 0 && value == snapshotKey_)
-        takeSnapshot();
+    // Only the snapshot keys mean something here; without a disc or a
+    // picture on screen a key press saves nothing.
+    adapter_.SetVariable(name, value);
 }
 
-void VlcPlayer::takeSnapshot()
+DecodedFrame VlcPlayer::CurrentFrame()
 {
-    if (!item_ || !active_)
-        return;
-    SnapshotJob job;
-    job.frame = frames_.current();
-    if (!job.frame)
-        return;
-    if (job.frame->size() != sarFrameSize_)
+    DecodedFrame frame;
+    quint64 shownAs = 0;
+    frame.image = frames_.current(shownAs);
+    if (!frame.image)
+        return frame;
+    if (frame.image->size() != sarFrameSize_)
         updateSampleAspect(); // the first pictures may come before their aspect
-    job.displaySize = DisplaySize(job.frame->size(), sarNum_, sarDen_);
-    job.folder = optionValue(QStringLiteral("snapshot-path="));
-    job.prefix = optionValue(QStringLiteral("snapshot-prefix="));
-    job.format = optionValue(QStringLiteral("snapshot-format="));
-    writer_.submit(std::move(job)); // a full queue drops the shot rather than wait
+    frame.displaySize = DisplaySize(frame.image->size(), sarNum_, sarDen_);
+    frame.info = EstimateFrameInfo(frame.image->size(), shownAs);
+    return frame;
 }
 
-QString VlcPlayer::optionValue(const QString& key) const
+namespace {
+
+// DVD-Video knows two frame rates, told apart by the picture's height.
+FrameRate RateOf(QSize codedSize)
 {
-    if (item_) {
-        for (const QString& option : item_->options) {
-            // libVLC's own form ":snapshot-path=..." is accepted too.
-            const QString o = option.startsWith(QLatin1Char(':')) ? option.mid(1) : option;
-            if (o.startsWith(key))
-                return o.mid(key.size());
-        }
+    return codedSize.height() == 480 ? kNtscRate : kPalRate;
+}
+
+} // namespace
+
+// Shows the estimator what libVLC says now. libVLC counts the disc's
+// titles with the menus as title 0, so its number is the disc's own.
+void VlcPlayer::ObservePosition(QSize codedSize)
+{
+    estimator_.Observe(libvlc_media_player_get_title(mp_), libvlc_media_player_get_time(mp_), frames_.displayed(),
+                       RateOf(codedSize));
+}
+
+// Which frame is on screen while the disc plays, as well as libVLC lets us
+// know (exact = false); the one place that guesses, so an exact source can
+// take its part.
+FrameInfo VlcPlayer::EstimateFrameInfo(QSize codedSize, quint64 shownAs)
+{
+    FrameInfo info;
+    if (!active_)
+        return info;
+    ObservePosition(codedSize);
+    const FrameRate rate = RateOf(codedSize);
+    const int title = libvlc_media_player_get_title(mp_);
+    if (title <= 0)
+        return info; // a menu, or not known yet: no title, no frame of one
+    info.title = title;
+    info.frame = estimator_.Frame(rate, shownAs);
+    // libVLC's own chapter runs ahead with its time; the chapter whose start
+    // the frame has passed is the one it is in.
+    if (title != chapterTitle_) {
+        chapterTitle_ = title;
+        chapterStartsMs_.clear();
+        libvlc_chapter_description_t** chapters = nullptr;
+        const int count = title >= 0 ? libvlc_media_player_get_full_chapter_descriptions(mp_, title, &chapters) : -1;
+        for (int i = 0; i < count; ++i)
+            chapterStartsMs_.push_back(chapters[i]->i_time_offset);
+        if (count > 0)
+            libvlc_chapter_descriptions_release(chapters, unsigned(count));
     }
-    return {};
+    if (!chapterStartsMs_.empty() && info.frame >= 0) {
+        const qint64 ms = MsOfFrame(info.frame, rate);
+        info.chapter = int(std::upper_bound(chapterStartsMs_.begin(), chapterStartsMs_.end(), ms) - chapterStartsMs_.begin());
+        info.chapter = std::max(1, info.chapter);
+    } else {
+        const int chapter = libvlc_media_player_get_chapter(mp_);
+        info.chapter = chapter >= 0 ? chapter + 1 : 0;
+    }
+    info.timecode = FormatTimecode(info.frame, rate);
+    info.exact = false;
+    return info;
 }
 
 void VlcPlayer::AddMediaItem(const QString& address, const QStringList& options, int, int)
@@ -420,19 +473,21 @@ void VlcPlayer::AddMediaItem(const QString& address, const QStringList& options,
     ClearItems();
     media_ = media;
     libvlc_media_player_set_media(mp_, media_);
-    item_ = Item{address, path, options};
+    itemLoaded_ = true;
+    adapter_.SetOptions(options); // parsed once, here
 }
 
 int VlcPlayer::ItemCount() const
 {
-    return item_ ? 1 : 0;
+    return itemLoaded_ ? 1 : 0;
 }
 
 void VlcPlayer::ClearItems()
 {
     if (active_)
         stopNow();
-    item_.reset();
+    itemLoaded_ = false;
+    adapter_.Clear();
     failed_ = false;
     if (media_) {
         libvlc_media_player_set_media(mp_, nullptr);
@@ -477,6 +532,7 @@ void VlcPlayer::SetPlayPosition(float position)
     if (!active_ || ended_)
         return;
     libvlc_media_player_set_position(mp_, std::clamp(position, 0.0f, 1.0f));
+    estimator_.Seeked();
 }
 
 int VlcPlayer::ElapsedSeconds() const

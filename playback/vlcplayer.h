@@ -1,23 +1,27 @@
 #pragma once
 // The player over libVLC 3, the only code that talks to libVLC. Video is
 // decoded into memory (FramePool) and painted by a StageWidget; snapshots
-// are encoded by a SnapshotWriter on its own thread. libVLC's callbacks run
+// asked for through the player variables go through a SnapshotAdapter to an
+// ImageWriter, which encodes on threads of its own. libVLC's callbacks run
 // on libVLC's threads: they copy what they carry and post it to the thread
 // that owns this object, and never touch a widget.
+#include "capture/capturehost.h"
+#include "capture/framesource.h"
+#include "capture/imagewriter.h"
+#include "capture/snapshotadapter.h"
+#include "playback/frameestimator.h"
 #include "playback/framepool.h"
 #include "playback/player.h"
-#include "playback/snapshotwriter.h"
 #include "playback/stagewidget.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <atomic>
 #include <memory>
-#include <optional>
+#include <vector>
 
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
@@ -26,7 +30,7 @@ struct libvlc_event_t;
 
 namespace framelift {
 
-class VlcPlayer : public QObject, public Player {
+class VlcPlayer : public QObject, public Player, public FrameSource, public CaptureHost {
 public:
     // extraVlcArgs go to libVLC after the player's own ("--aout=adummy" or
     // "--no-audio" in tests). The stage widget is created under stageParent.
@@ -53,8 +57,13 @@ public:
     bool MediaFailed() const override;
     QWidget* stageWidget() override;
 
+    // FrameSource: the frame on screen with the best estimate of which it is.
+    DecodedFrame CurrentFrame() override;
+    // CaptureHost.
+    ImageWriter& imageWriter() override { return writer_; }
+    void SetDiscLabel(const QString& label) override { adapter_.SetDiscLabel(label); }
+
     // What tests and benchmarks look at.
-    SnapshotWriter& snapshotWriter() { return writer_; }
     QSize displaySize() const;                          // square-pixel size of the frame on screen
     std::shared_ptr<const QImage> currentFrame() const; // the frame on screen, or null
     quint64 framesDisplayed() const { return frames_.displayed(); }
@@ -68,11 +77,6 @@ public:
     static constexpr int EndHoldCapMs = 2000;
 
 private:
-    struct Item {
-        QString address;
-        QString path;
-        QStringList options;
-    };
     enum class Event { Playing, EndReached, Error };
     struct Figures {
         float position = 0;
@@ -94,10 +98,10 @@ private:
     void checkEndHold();
     void begin();
     void stopNow();
-    void takeSnapshot();
     void applyAudio();
     void updateSampleAspect();
-    QString optionValue(const QString& key) const;
+    FrameInfo EstimateFrameInfo(QSize codedSize, quint64 shownAs);
+    void ObservePosition(QSize codedSize);
     void navigate(StageWidget::Navigate action);
     Figures figures() const;
 
@@ -107,12 +111,19 @@ private:
 
     FramePool frames_;
     std::atomic<bool> framePosted_{false};
+    // Paused, or resumed without a new picture yet: libVLC shows the paused
+    // picture again meanwhile, which is no new frame.
+    enum RepeatWatch { Counting, Paused, Resumed };
+    std::atomic<int> repeatWatch_{Counting};
     std::atomic<int> session_{0}; // events of an earlier start are ignored
     int sarNum_ = 0, sarDen_ = 0;
     QSize sarFrameSize_;          // the frame size the aspect was found for
     QElapsedTimer sarClock_;      // since the aspect was last looked up
 
-    std::optional<Item> item_;
+    bool itemLoaded_ = false;    // an item was added and not cleared
+    FrameEstimator estimator_;
+    int chapterTitle_ = -1;            // the title chapterStartsMs_ belong to
+    std::vector<qint64> chapterStartsMs_;
     bool active_ = false;         // started and not stopped
     bool paused_ = false;
     bool ended_ = false;
@@ -125,12 +136,13 @@ private:
 
     int volume_ = 50;
     bool muted_ = false;
-    int snapshotKey_ = 0;
-    QHash<QString, int> variables_;
 
     QPointer<StageWidget> stage_;
     std::unique_ptr<StageWidget> fullScreen_;
-    SnapshotWriter writer_;
+    // Declared last: destroyed first, it finishes the images still queued
+    // while the rest of the player stands.
+    ImageWriter writer_;
+    SnapshotAdapter adapter_{*this, writer_};
 };
 
 } // namespace framelift

@@ -81,8 +81,8 @@ constexpr KeyText kOriginal[] = {
 
 // Texts of this Linux build's own: opening an image or folder instead of a
 // drive, the two messages for a Config.cfg that cannot be written, why a
-// disc cannot be read frame by frame, the pack's language and the lock that
-// cannot be used.
+// disc cannot be read frame by frame, the pack's language, the lock that
+// cannot be used, and what the window says about saved and failed images.
 constexpr KeyText kExtra[] = {
     {"035", "Disc &Image or Folder..."},
     {"036", "The settings could not be saved."},
@@ -96,6 +96,22 @@ constexpr KeyText kExtra[] = {
     // start chooses the pack of the desktop's language by it. Not shown.
     {"130", "en"},
     {"131", "Framelift cannot start: the lock file %1 cannot be used (%2)."},
+    {"110", "Capture stopped: the image could not be saved."},
+    {"111", "Folder:"},
+    {"112", "The disk is full."},
+    {"113", "There is no permission to write into this folder."},
+    {"114", "The folder does not exist and could not be made."},
+    {"115", "A file is in the way where the folder should be."},
+    {"116", "The folder was moved or removed while the image was being saved."},
+    {"117", "The numbers 00001 to 99999 are all taken for this prefix. Choose another prefix or folder."},
+    {"118", "The snapshot prefix does not make a valid file name."},
+    {"119", "The picture could not be encoded."},
+    {"120", "Saved"},
+    {"121", "Waiting"},
+    {"122", "&Copy Frame"},
+    {"123", "Open Image &Folder"},
+    {"124", "No disc has been opened yet, so there is no image folder."},
+    {"125", "The image folder could not be opened."},
 };
 
 template <std::size_t N>

@@ -4,9 +4,12 @@
 #include "framecode.h"
 #include "recordingui.h"
 #include "tempfolder.h"
+#include "unprivileged.h"
 #include "waitfor.h"
 
 #include "app/mainform.h"
+#include "capture/imagemetadata.h"
+#include "disc/timecode.h"
 #include "playback/vlcplayer.h"
 
 #include <QAction>
@@ -24,6 +27,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -228,7 +232,7 @@ TEST(EndToEnd, SingleSnapshotSavesTheFrameOnScreen)
         ASSERT_GE(onScreen, 0);
 
         p.click(p.form->snapshotButton);
-        ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+        ASSERT_TRUE(p.player->imageWriter().waitForDone(10000));
         const QString ext = QString(format) == "PNG" ? "png" : "jpg";
         ASSERT_EQ(p.images(), QStringList{"IMG_00001." + ext}) << format;
         const QImage shot(p.shots() + "/MOVIE Images/IMG_00001." + ext);
@@ -246,7 +250,7 @@ TEST(EndToEnd, WideDiscGivesWideImages)
     Program p(QStringLiteral("wide.iso"));
     ASSERT_TRUE(p.openDrive());
     p.click(p.form->snapshotButton);
-    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(10000));
     ASSERT_EQ(p.images("WIDE"), QStringList{"IMG_00001.png"});
     EXPECT_EQ(QImage(p.shots() + "/WIDE Images/IMG_00001.png").size(), QSize(1024, 576));
 }
@@ -258,7 +262,7 @@ TEST(EndToEnd, AnExistingImageIsNeverOverwritten)
     p.folder.write("shots/MOVIE Images/IMG_00001.png", "precious");
     ASSERT_TRUE(p.openDrive());
     p.click(p.form->snapshotButton);
-    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(10000));
     EXPECT_EQ(p.images(), (QStringList{"IMG_00001.png", "IMG_00002.png"}));
     EXPECT_EQ(p.folder.read("shots/MOVIE Images/IMG_00001.png"), "precious");
 }
@@ -274,9 +278,9 @@ TEST(EndToEnd, ContinuousCaptureKeepsUp)
     Pump(2000);
     p.click(p.form->continuousSnapshotsButton);
     const int ticksOn = ticks;
-    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(20000));
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(20000));
     const QStringList files = p.images();
-    const quint64 dropped = p.player->snapshotWriter().dropped();
+    const quint64 dropped = p.player->imageWriter().dropped();
     std::printf("continuous capture: %d ticks, %lld images, %llu dropped\n", ticksOn, qlonglong(files.size()),
                 static_cast<unsigned long long>(dropped));
     EXPECT_GE(files.size() + qsizetype(dropped), ticksOn - 2) << "every tick asked for an image";
@@ -303,7 +307,7 @@ TEST(EndToEnd, TimedCaptureEverySecond)
     ASSERT_TRUE(p.form->transport().TimedOn());
     Pump(3500);
     p.click(p.form->timedSnapshotsButton);
-    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(10000));
     EXPECT_EQ(p.images().size(), 4);
 }
 
@@ -326,7 +330,7 @@ TEST(EndToEnd, ReloadAfterOptionsSendsTheNextImageToTheNewFolder)
     // Reopened and showing pictures again.
     ASSERT_TRUE(WaitFor([&] { return p.player->IsPlaying() && p.player->ElapsedSeconds() >= 1; }));
     p.click(p.form->snapshotButton);
-    ASSERT_TRUE(p.player->snapshotWriter().waitForDone(10000));
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(10000));
     EXPECT_TRUE(QFileInfo::exists(newPath + "/MOVIE Images/IMG_00001.png"));
     EXPECT_TRUE(p.images().isEmpty()) << "nothing went to the old folder";
 }
@@ -342,4 +346,93 @@ TEST(EndToEnd, ClosingTheWindowInFullScreenEndsTheProgram)
     QTimer::singleShot(0, p.form.get(), [&] { p.form->close(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST(EndToEnd, EveryImageNamesItsFrameInEachCaptureMode)
+{
+    // While the disc plays the numbers are the best estimate: each must be
+    // within two frames of the number the picture itself carries.
+    Program p;
+    ASSERT_TRUE(p.openDrive());
+    p.recorder.onExec = [](QDialog& d) {
+        d.findChild<QLineEdit*>("milliseconds")->setText("1000");
+        d.findChild<QPushButton*>("OKButton")->click();
+        return d.result();
+    };
+    p.click(p.form->snapshotButton);
+    p.click(p.form->continuousSnapshotsButton);
+    Pump(600);
+    p.click(p.form->continuousSnapshotsButton);
+    p.click(p.form->timedSnapshotsButton);
+    Pump(2300);
+    p.click(p.form->timedSnapshotsButton);
+    p.click(p.form->pauseButton);
+    Pump(300);
+    p.click(p.form->snapshotButton); // while paused
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(20000));
+
+    const QStringList files = p.images();
+    ASSERT_GE(files.size(), 20);
+    int worst = 0;
+    for (const QString& name : files) {
+        QFile f(p.shots() + "/MOVIE Images/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const ImageMetadata m = ReadImageMetadata(bytes);
+        const int onPicture = DecodeFrameNumber(QImage::fromData(bytes));
+        ASSERT_GE(onPicture, 0) << name.toStdString();
+        const qint64 frame = MetadataValue(m, "Framelift Frame").toLongLong();
+        worst = std::max(worst, int(std::abs(frame - onPicture)));
+        EXPECT_LE(std::abs(frame - onPicture), 2) << name.toStdString();
+        EXPECT_EQ(MetadataValue(m, "Framelift Title"), "1");
+        EXPECT_EQ(MetadataValue(m, "Framelift Chapter"), QString::number(1 + frame / 125)); // chapters every 5 s
+        EXPECT_EQ(MetadataValue(m, "Framelift Timecode"), FormatTimecode(frame, kPalRate));
+        EXPECT_EQ(MetadataValue(m, "Framelift Disc"), "MOVIE");
+        EXPECT_EQ(MetadataValue(m, "Software"), SoftwareText());
+    }
+    std::printf("%lld images, metadata at most %d frames from the picture's own number\n", qlonglong(files.size()), worst);
+}
+
+TEST(EndToEnd, AFullDiskStopsContinuousCaptureWithOneMessage)
+{
+    // The real player filling a small real disk (a tmpfs of its own, in a
+    // private mount namespace of a run of this test).
+    if (!InChildRun()) {
+        QTemporaryDir base(QStringLiteral("/tmp/framelift-fulldisk-XXXXXX"));
+        ASSERT_TRUE(base.isValid());
+        ChildRun how;
+        how.unprivileged = false;
+        how.tmpfs << base.path();
+        how.tmpfsBytes = 3 << 20;
+        how.environment << "FRAMELIFT_FULL_DISK=" + base.path();
+        const int status = RunCurrentTestAgain(how);
+        if (status == -2)
+            GTEST_SKIP() << "no small disk can be mounted here: " << LastChildRunRefusal().toStdString();
+        EXPECT_EQ(status, 0) << "the run's own checks failed (its output is above)";
+        return;
+    }
+    const QString disk = qEnvironmentVariable("FRAMELIFT_FULL_DISK");
+    Program p;
+    p.settings.SnapshotPath = disk;
+    p.form->transport().BuildSnapshotOptions();
+    ASSERT_TRUE(p.openDrive());
+    p.click(p.form->continuousSnapshotsButton);
+    ASSERT_TRUE(WaitFor([&] { return !p.recorder.messages.isEmpty(); }, 20000));
+    EXPECT_FALSE(p.form->transport().ContinuousOn()) << "capture is switched off";
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(20000));
+    Pump(300);
+    ASSERT_EQ(p.recorder.messages.size(), 1);
+    EXPECT_TRUE(p.recorder.messages[0].text.contains("The disk is full.")) << p.recorder.messages[0].text.toStdString();
+    EXPECT_TRUE(p.recorder.messages[0].text.contains(disk + "/MOVIE Images"));
+    const QStringList all = QDir(disk + "/MOVIE Images").entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(qsizetype(p.player->imageWriter().written()), all.size()) << "only whole images, no temporary file";
+    for (const QString& name : all)
+        EXPECT_FALSE(QImage(disk + "/MOVIE Images/" + name).isNull()) << name.toStdString();
+    // Space comes back: capture works again without a restart.
+    for (const QString& name : all)
+        QFile::remove(disk + "/MOVIE Images/" + name);
+    p.click(p.form->snapshotButton);
+    ASSERT_TRUE(p.player->imageWriter().waitForDone(20000));
+    EXPECT_EQ(QDir(disk + "/MOVIE Images").entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(p.recorder.messages.size(), 1);
 }

@@ -263,7 +263,8 @@ TEST(MainForm, ToolTipLine)
 TEST(MainForm, CloseIsRefusedWhileADiscLoads)
 {
     Window w;
-    w.form->timeElapsed->setText(w.T("020"));
+    ASSERT_TRUE(w.form->transport().OpenMedia("/dev/sr0", "MOVIE")); // the player does not play yet
+    ASSERT_EQ(w.form->timeElapsed->text(), w.T("020"));
     QCloseEvent refused;
     QApplication::sendEvent(w.form.get(), &refused);
     EXPECT_FALSE(refused.isAccepted());
@@ -271,10 +272,26 @@ TEST(MainForm, CloseIsRefusedWhileADiscLoads)
     EXPECT_FALSE(w.form->optionsDialog);
     EXPECT_FALSE(w.form->timedSnapshotsDialog);
 
-    w.form->timeElapsed->setText("00:00:01 / 00:00:20");
+    w.player->load(0.05f, true, 1, 20); // the movie timer sees it play
+    w.form->transport().MovieTick();
     QCloseEvent accepted;
     QApplication::sendEvent(w.form.get(), &accepted);
     EXPECT_TRUE(accepted.isAccepted());
+}
+
+TEST(MainForm, APackWithAnEmptyLoadingTextLeavesTheWindowClosable)
+{
+    // The idle label is empty, and so is this pack's loading text: the
+    // loading state is the transport's, never the label's text.
+    Window w;
+    w.folder.write("Lang/Blank.ini", "[Framelift Language Pack]\r\n020=\r\n");
+    w.settings.LanguageFile = "Blank.ini";
+    w.form->ApplyCaptions();
+    ASSERT_EQ(w.T("020"), "");
+    ASSERT_EQ(w.form->timeElapsed->text(), "");
+    QCloseEvent idle;
+    QApplication::sendEvent(w.form.get(), &idle);
+    EXPECT_TRUE(idle.isAccepted());
 }
 
 TEST(MainForm, FullScreenOnlyWithSomethingLoaded)
@@ -301,7 +318,8 @@ TEST(MainForm, EditMenuShortcutsFollowTheMenu)
 TEST(MainForm, ExitEndsTheLoopEvenWhileLoading)
 {
     Window w;
-    w.form->timeElapsed->setText(w.T("020"));
+    ASSERT_TRUE(w.form->transport().OpenMedia("/dev/sr0", "MOVIE"));
+    ASSERT_TRUE(w.form->transport().Loading());
     QTimer::singleShot(0, w.form.get(), [&] { w.form->ExitCommand(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QCoreApplication::exec(), 0);

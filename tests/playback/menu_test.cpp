@@ -137,6 +137,29 @@ TEST_F(MenuTest, AClickOnThePictureActivatesTheSelectedButton)
     EXPECT_TRUE(Plays(kTitle2));
 }
 
+TEST_F(MenuTest, TheFrameNamedIsOfTheChosenTitleAndNoneInTheMenu)
+{
+    OpenMenu();
+    const framelift::DecodedFrame menu = player.CurrentFrame();
+    EXPECT_EQ(menu.info.title, 0) << "a menu is no title";
+    EXPECT_EQ(menu.info.frame, -1);
+    EXPECT_EQ(menu.info.timecode, "");
+    QTest::keyClick(stage, Qt::Key_Down);
+    ASSERT_TRUE(HighlightOn(2));
+    QTest::keyClick(stage, Qt::Key_Return);
+    ASSERT_TRUE(Plays(kTitle2));
+    Pump(1000);
+    // Counted from the title's first picture: title 2's frame n carries 500 + n.
+    for (int i = 0; i < 20; ++i) {
+        const framelift::DecodedFrame frame = player.CurrentFrame();
+        const int onScreen = DecodeFrameNumber(*frame.image);
+        ASSERT_GE(onScreen, kTitle2.first);
+        EXPECT_EQ(frame.info.title, 2);
+        EXPECT_LE(std::abs(frame.info.frame - (onScreen - kTitle2.first)), 2) << onScreen;
+        Pump(30);
+    }
+}
+
 TEST_F(MenuTest, AClickOutsideThePictureActivatesNothing)
 {
     stage->resize(1200, 576); // black bars left and right of the 4:3 picture

@@ -3,6 +3,7 @@
 #include "fakeplayer.h"
 #include "recordingui.h"
 #include "tempfolder.h"
+#include "transportrig.h"
 
 #include "playback/snapshotoptions.h"
 #include "playback/transport.h"
@@ -23,76 +24,7 @@ using namespace framelift::test;
 
 namespace {
 
-struct Rig {
-    TempFolder folder;
-    RecordingUi recorder;
-    FakePlayer player;
-    Settings settings;
-    LanguageReader lang{settings};
-    QWidget window;
-    QMenu* editMenu = new QMenu(&window);
-    QList<QToolButton*> buttons;
-    MediaControls c;
-    QStringList promptAnswers;       // answers of the timed-snapshot prompt, first first
-    int prompts = 0;
-    std::uint64_t freeBytes = 1 << 30;
-    bool freeQueryFails = false;
-    std::unique_ptr<Transport> t;
-
-    QToolButton* button(const char* name)
-    {
-        auto* b = new QToolButton(&window);
-        b->setObjectName(name);
-        buttons << b;
-        return b;
-    }
-
-    Rig()
-    {
-        settings.Paths = ProgramPaths::Portable(folder.path());
-        settings.SnapshotPath = folder.file("shots");
-        QDir().mkpath(settings.SnapshotPath);
-        settings.SnapshotPrefix = "IMG_";
-        settings.TimedInterval = 5000;
-        c.editMenu = editMenu;
-        c.snapshotCommand = editMenu->addAction("Snapshot");
-        c.continuousSnapshots = editMenu->addAction("Continuous");
-        c.timedSnapshots = editMenu->addAction("Timed");
-        c.fullScreenMenu = editMenu->addAction("Full Screen");
-        c.snapshotButton = button("snapshotButton");
-        c.fullScreenButton = button("fullScreenButton");
-        c.continuousSnapshotsButton = button("continuousSnapshotsButton");
-        c.timedSnapshotsButton = button("timedSnapshotsButton");
-        c.playButton = button("playButton");
-        c.stopButton = button("stopButton");
-        c.pauseButton = button("pauseButton");
-        c.rewindButton = button("rewindButton");
-        c.ffButton = button("ffButton");
-        c.muteStatus = new QToolButton(&window);
-        c.muteStatus->setText("U");
-        c.volumeSlider = new QSlider(&window);
-        c.volumeSlider->setRange(0, 100);
-        c.movieProgress = new QProgressBar(&window);
-        c.movieProgress->setRange(0, 100);
-        c.timeElapsed = new QLabel(&window);
-        c.logoHide = new QWidget(&window);
-        c.snapshotsTimer = new QTimer(&window);
-        c.snapshotsTimer->setInterval(1000);
-        t = std::make_unique<Transport>(
-            player, settings, lang, c,
-            [this] { ++prompts; return promptAnswers.isEmpty() ? QString("1") : promptAnswers.takeFirst(); },
-            [this](const QString&, std::uint64_t& available) {
-                if (freeQueryFails)
-                    return false;
-                available = freeBytes;
-                return true;
-            });
-        t->SetMediaControlsEnabled(false);
-    }
-
-    int snapshotRequests() const { return player.calls.filter("key-pressed").size(); }
-    void playing() { player.load(0.25f, true, 5, 20); t->MovieTick(); }
-};
+using Rig = TransportRig<>;
 
 } // namespace
 
@@ -255,8 +187,10 @@ TEST(Transport, StopWhileLoadingOrIdle)
 {
     Rig r;
     r.player.load(0.3f, false);
+    r.t->Play(); // the media controls are off: Play shows the loading text
+    ASSERT_EQ(r.c.timeElapsed->text(), "LOADING...");
+    r.player.calls.clear();
     r.c.movieProgress->setValue(30);
-    r.c.timeElapsed->setText("LOADING...");
     r.t->Stop();
     EXPECT_TRUE(r.player.calls.isEmpty());
     EXPECT_EQ(r.c.movieProgress->value(), 30) << "not even the bar is cleared while loading";
@@ -551,4 +485,76 @@ TEST(Transport, AZeroIntervalNeverTicks)
     EXPECT_FALSE(r.c.snapshotsTimer->isActive());
     r.t->Pause();
     EXPECT_FALSE(r.c.snapshotsTimer->isActive()) << "the pause flip does not start it either";
+}
+
+TEST(Transport, TheFreeSpaceCheckGuardsSwitchingOnNeverOff)
+{
+    // With under 10,240 bytes free, capture that runs can still be ended by
+    // its own switch and by Stop, and nothing starts it again by itself.
+    for (const char* how : {"toggle", "stop", "open another disc"}) {
+        SCOPED_TRACE(how);
+        Rig r;
+        r.settings.SkipTimedPrompt = 1;
+        r.playing();
+        r.t->ContinuousToggle();
+        r.t->TimedToggle();
+        ASSERT_TRUE(r.t->ContinuousOn());
+        ASSERT_TRUE(r.t->TimedOn());
+        r.freeBytes = 100;
+        if (QString(how) == "toggle") {
+            r.t->ContinuousToggle();
+            r.t->TimedToggle();
+        } else if (QString(how) == "stop") {
+            r.t->Stop();
+        } else {
+            ASSERT_TRUE(r.t->OpenMedia("/dev/sr1", "OTHER"));
+        }
+        EXPECT_FALSE(r.t->ContinuousOn());
+        EXPECT_FALSE(r.t->TimedOn());
+        EXPECT_FALSE(r.c.snapshotsTimer->isActive());
+        EXPECT_TRUE(r.recorder.messages.isEmpty()) << "switching off says nothing about space";
+        // Space comes back: nothing starts by itself, also after reopening.
+        r.freeBytes = 1 << 30;
+        r.playing();
+        const int before = r.snapshotRequests();
+        for (int i = 0; i < 5; ++i)
+            r.t->MovieTick();
+        EXPECT_EQ(r.snapshotRequests(), before);
+        EXPECT_FALSE(r.t->ContinuousOn());
+        // Switching on is still guarded.
+        r.freeBytes = 100;
+        r.t->ContinuousToggle();
+        EXPECT_FALSE(r.t->ContinuousOn());
+        EXPECT_EQ(r.recorder.messages.size(), 1);
+    }
+}
+
+TEST(Transport, LoadingIsAStateNotTheLabelsText)
+{
+    // A pack whose loading text is empty: the label is empty while idle too,
+    // yet only an opening counts as loading.
+    Rig r;
+    r.folder.write("Lang/Empty.ini", "[Framelift Language Pack]\r\n020=\r\n");
+    r.settings.LanguageFile = "Empty.ini";
+    ASSERT_EQ(r.lang.Text("020"), "");
+    EXPECT_EQ(r.c.timeElapsed->text(), "");
+    EXPECT_FALSE(r.t->Loading());
+    ASSERT_TRUE(r.t->OpenMedia("/dev/sr0", "MOVIE"));
+    EXPECT_TRUE(r.t->Loading());
+    r.t->Stop();
+    EXPECT_TRUE(r.player.calls.filter("StopPlayback").isEmpty()) << "Stop does nothing while loading";
+    r.t->MovieTick(); // the player reports playing
+    EXPECT_FALSE(r.t->Loading());
+    r.t->Stop();
+    EXPECT_FALSE(r.t->Loading());
+    EXPECT_EQ(r.player.calls.filter("StopPlayback").size(), 1);
+
+    // A label that happens to show the loading text is not loading either.
+    Rig english;
+    english.c.timeElapsed->setText("LOADING...");
+    EXPECT_FALSE(english.t->Loading());
+    // An opening that fails ends the loading state.
+    english.player.failNext = true;
+    EXPECT_FALSE(english.t->OpenMedia("/dev/sr0", "MOVIE"));
+    EXPECT_FALSE(english.t->Loading());
 }

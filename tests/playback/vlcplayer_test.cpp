@@ -4,6 +4,7 @@
 #include "framecode.h"
 #include "tempfolder.h"
 #include "waitfor.h"
+#include "disc/timecode.h"
 #include "playback/vlcplayer.h"
 
 #include <QCoreApplication>
@@ -318,8 +319,8 @@ TEST_F(VlcPlayerTest, SnapshotVariablesWriteOneImageIntoTheOptionFolder)
     player.SetPlayerVariable("key-pressed", 84); // not the bound key
     player.SetPlayerVariable("volume", 83);      // kept, does nothing
     player.SetPlayerVariable("key-pressed", 83);
-    ASSERT_TRUE(player.snapshotWriter().waitForDone(10000));
-    EXPECT_EQ(player.snapshotWriter().written(), 1u);
+    ASSERT_TRUE(player.imageWriter().waitForDone(10000));
+    EXPECT_EQ(player.imageWriter().written(), 1u);
     const QStringList files = QDir(folder).entryList(QDir::Files);
     ASSERT_EQ(files, QStringList{"shot00001.jpg"});
     const QImage saved(folder + "/shot00001.jpg");
@@ -332,7 +333,7 @@ TEST_F(VlcPlayerTest, SnapshotVariablesWriteOneImageIntoTheOptionFolder)
     const int paused = FrameOnScreen(player);
     player.SetPlayerVariable("key-pressed", 83);
     player.SetPlayerVariable("key-pressed", 83);
-    ASSERT_TRUE(player.snapshotWriter().waitForDone(10000));
+    ASSERT_TRUE(player.imageWriter().waitForDone(10000));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"shot00001.jpg", "shot00002.jpg", "shot00003.jpg"}));
     EXPECT_EQ(DecodeFrameNumber(QImage(folder + "/shot00002.jpg")), paused);
     EXPECT_EQ(DecodeFrameNumber(QImage(folder + "/shot00003.jpg")), paused);
@@ -428,6 +429,86 @@ TEST(StageWidgetTest, PictureFitsCentredAtItsAspect)
     };
     for (const Case& c : cases)
         EXPECT_EQ(StageWidget::FitPicture(c.display, c.area), c.expected) << c.display.width() << "x" << c.area.width();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VlcPlayerTest, TheFrameOnScreenIsEstimatedWithinTwoFramesWhilePlaying)
+{
+    // From the title's start (the pictures are counted), after a seek and
+    // after a skip back (libVLC's time with the lead learnt meanwhile).
+    struct Case {
+        const char* name;
+        std::function<void(VlcPlayer&)> move;
+    };
+    const Case cases[] = {
+        {"from the start", [](VlcPlayer&) {}},
+        {"after a seek", [](VlcPlayer& p) { p.SetPlayPosition(0.5f); }},
+        {"after a skip back", [](VlcPlayer& p) { p.SkipSeconds(-3); }},
+    };
+    Play(Fixture("movie.iso"));
+    Pump(1500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move(player);
+        Pump(1200);
+        // Sampled as the movie timer would, every 10 ms.
+        QList<int> offsets;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000) {
+            const framelift::DecodedFrame frame = player.CurrentFrame();
+            ASSERT_TRUE(frame.image);
+            const int onScreen = DecodeFrameNumber(*frame.image);
+            ASSERT_GE(onScreen, 0);
+            offsets << int(frame.info.frame - onScreen);
+            EXPECT_EQ(frame.info.title, 1);
+            // Chapters start every 5 s; the chapter is the one of the frame named.
+            EXPECT_EQ(frame.info.chapter, 1 + frame.info.frame / 125) << frame.info.frame;
+            EXPECT_FALSE(frame.info.exact);
+            EXPECT_EQ(frame.info.timecode, framelift::FormatTimecode(frame.info.frame, framelift::kPalRate));
+            EXPECT_EQ(frame.displaySize, QSize(768, 576));
+            Pump(10);
+        }
+        ASSERT_GT(offsets.size(), 50);
+        std::sort(offsets.begin(), offsets.end());
+        std::printf("%s: estimate minus frame on screen from %d to %d, median %d, %lld samples\n", c.name,
+                    offsets.first(), offsets.last(), offsets[offsets.size() / 2], qlonglong(offsets.size()));
+        EXPECT_LE(std::abs(offsets[offsets.size() / 2]), 1);
+        EXPECT_GE(offsets.first(), -2);
+        EXPECT_LE(offsets.last(), 2);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(StageWidgetTest, ANoticeShowsOverThePictureAndGoes)
+{
+    StageWidget stage;
+    stage.resize(400, 300);
+    auto frame = std::make_shared<QImage>(720, 576, QImage::Format_RGB32);
+    frame->fill(QColor(200, 200, 200));
+    stage.setFrame(frame, QSize(768, 576));
+    const QImage before = stage.grab().toImage();
+    stage.showNotice("IMG_00042.png", 150);
+    EXPECT_EQ(stage.notice(), "IMG_00042.png");
+    const QImage shown = stage.grab().toImage();
+    // The dark band sits at the bottom left of the picture; the rest is untouched.
+    const QRect picture = stage.pictureRect();
+    const QPoint inBand = picture.bottomLeft() + QPoint(4, -stage.fontMetrics().height() / 2 - 2);
+    EXPECT_LT(qGray(shown.pixel(inBand)), 120);
+    EXPECT_EQ(shown.pixel(picture.center()), before.pixel(picture.center()));
+    EXPECT_EQ(shown.pixel(picture.topRight() + QPoint(-3, 3)), before.pixel(picture.topRight() + QPoint(-3, 3)));
+    ASSERT_TRUE(framelift::test::WaitFor([&] { return stage.notice().isEmpty(); }, 3000));
+    EXPECT_EQ(stage.grab().toImage(), before) << "gone after its time";
+
+    stage.showNotice("stays", 0);
+    framelift::test::Pump(300);
+    EXPECT_EQ(stage.notice(), "stays") << "no time: it stays until replaced";
 }
 
 } // namespace

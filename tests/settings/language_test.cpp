@@ -46,7 +46,10 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
     EXPECT_EQ(keys.mid(8, 3), (QStringList{"09", "010", "012"}));
     EXPECT_EQ(keys.mid(28, 4), (QStringList{"032", "033", "034", "10"}));
     EXPECT_EQ(keys.last(), "92");
-    EXPECT_EQ(ExtraKeys(), (QStringList{"035", "036", "037", "038", "101", "102", "103", "130", "131"}));
+    QStringList extra{"035", "036", "037", "038", "101", "102", "103", "130", "131"};
+    for (int key = 110; key <= 125; ++key) // what the window says about saved and failed images
+        extra << QString::number(key);
+    EXPECT_EQ(ExtraKeys(), extra);
     EXPECT_EQ(AllKeys(), keys + ExtraKeys());
     for (const QString& key : AllKeys())
         EXPECT_FALSE(DefaultText(key).isEmpty()) << key.toStdString();

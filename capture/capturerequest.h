@@ -1,0 +1,37 @@
+#pragma once
+// What one capture asks for: where the image goes, how it is named and
+// encoded, and what it records about its frame. Built once from the player's
+// options (or a sequential job's settings) and handed to the image writer.
+#include "disc/frameinfo.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace framelift {
+
+enum class ImageFormat { Png, Jpeg };
+
+// "JPG" or "JPEG" in any case is JPEG; any other text (PNG included) is PNG.
+ImageFormat ImageFormatFromText(const QString& text);
+// ".png" or ".jpg".
+QString ImageExtension(ImageFormat format);
+
+struct CaptureRequest {
+    QString folder;                    // the disc's image folder, as a path
+    QString prefix;                    // file names are prefix + five digits + extension
+    ImageFormat format = ImageFormat::Png;
+    QString discLabel;                 // the volume label as read, for the image's metadata
+    FrameInfo info;                    // which frame the picture is
+};
+
+// One image to save: the request and the picture.
+struct ImageJob {
+    CaptureRequest request;
+    std::shared_ptr<const QImage> image; // RGB32, any size; shared, never modified
+    QSize displaySize;                   // square-pixel size to save; invalid keeps the image's size
+};
+
+} // namespace framelift

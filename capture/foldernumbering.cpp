@@ -1,0 +1,297 @@
+#include "capture/foldernumbering.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <csignal>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h> // renameat2
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace framelift {
+
+SaveProblem ProblemOfErrno(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return SaveProblem::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return SaveProblem::NoPermission;
+    case ENOENT:
+        return SaveProblem::FolderMissing;
+    case ENOTDIR:
+    case EEXIST:
+        return SaveProblem::NotAFolder;
+    default:
+        return SaveProblem::Other;
+    }
+}
+
+namespace {
+
+CaptureFailure failureOf(const QString& folder, int error)
+{
+    return {folder, ProblemOfErrno(error), error, QString::fromLocal8Bit(std::strerror(error))};
+}
+
+// The number of a byte name of prefix, as ImageNumberOf.
+int numberOf(const char* name, const QByteArray& prefix)
+{
+    const size_t length = std::strlen(name);
+    const size_t p = size_t(prefix.size());
+    if (length != p + 9 || std::memcmp(name, prefix.constData(), p) != 0)
+        return 0;
+    const char* ext = name + p + 5;
+    if (std::strcmp(ext, ".png") != 0 && std::strcmp(ext, ".jpg") != 0)
+        return 0;
+    int n = 0;
+    for (size_t i = p; i < p + 5; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+bool processRuns(qint64 pid)
+{
+    // A process of another user answers EPERM: it runs.
+    return pid == getpid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
+// The highest number of prefix in the open folder; the temporary files of
+// processes that no longer run are removed on the way when sweep is set.
+int scanFolder(int folderFd, const QByteArray& prefix, bool sweep)
+{
+    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return 0;
+    }
+    int highest = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        highest = std::max(highest, numberOf(entry->d_name, prefix));
+        if (sweep && entry->d_name[0] == '.') {
+            const qint64 owner = TemporaryFileOwner(QFile::decodeName(entry->d_name));
+            if (owner > 0 && !processRuns(owner))
+                ::unlinkat(folderFd, entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
+    return highest;
+}
+
+// Renames without ever replacing an existing file; errno tells why not.
+bool renameNoReplace(int fd, const char* from, const char* to)
+{
+    if (::renameat2(fd, from, fd, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // A file system without the flag: a hard link fails the same way on an existing name.
+    if (::linkat(fd, from, fd, to, 0) != 0)
+        return false;
+    ::unlinkat(fd, from, 0);
+    return true;
+}
+
+} // namespace
+
+QString CaptureFileName(const QString& prefix, int number, ImageFormat format)
+{
+    return prefix + QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0')) + ImageExtension(format);
+}
+
+int ImageNumberOf(const QString& name, const QString& prefix)
+{
+    return numberOf(QFile::encodeName(name).constData(), QFile::encodeName(prefix));
+}
+
+int HighestImageNumber(const QString& folder, const QString& prefix)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const int highest = scanFolder(fd, QFile::encodeName(prefix), false);
+    ::close(fd);
+    return highest;
+}
+
+QString TemporaryFileName(qint64 pid, quint64 serial)
+{
+    return QStringLiteral(".framelift-%1-%2.tmp").arg(pid).arg(serial);
+}
+
+qint64 TemporaryFileOwner(const QString& name)
+{
+    static const QString start = QStringLiteral(".framelift-");
+    static const QString end = QStringLiteral(".tmp");
+    if (!name.startsWith(start) || !name.endsWith(end))
+        return 0;
+    const QStringList parts = name.mid(start.size(), name.size() - start.size() - end.size()).split(u'-');
+    if (parts.size() != 2)
+        return 0;
+    bool pidOk = false, serialOk = false;
+    const qint64 pid = parts[0].toLongLong(&pidOk);
+    parts[1].toULongLong(&serialOk);
+    return pidOk && serialOk && pid > 0 && !parts[0].startsWith(u'+') ? pid : 0;
+}
+
+bool MakeImageFolder(const QString& folder, CaptureFailure* failure)
+{
+    const auto made = [&](const QString& path) {
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        if (::stat(native.constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                return true;
+            if (failure)
+                *failure = failureOf(path, ENOTDIR);
+            return false;
+        }
+        if (::mkdir(native.constData(), 0777) == 0 || errno == EEXIST)
+            return true;
+        if (failure)
+            *failure = failureOf(path, errno);
+        return false;
+    };
+    if (folder.isEmpty()) {
+        if (failure)
+            *failure = failureOf(folder, ENOENT);
+        return false;
+    }
+    const QString parent = QFileInfo(folder).path();
+    if (!QFileInfo(folder).exists() && !QFileInfo::exists(parent) && !made(parent))
+        return false;
+    return made(folder);
+}
+
+FolderNumbering::Pending FolderNumbering::writeTemporary(const QString& folder, const QByteArray& bytes,
+                                                         CaptureFailure& failure)
+{
+    static std::atomic<quint64> serial{0};
+    Pending p;
+    p.folder = folder;
+    const QByteArray native = QFile::encodeName(folder);
+    int dirFd = folder.isEmpty() ? -1 : ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0 && errno == ENOENT && !folder.isEmpty()) {
+        if (!MakeImageFolder(folder, &failure))
+            return p;
+        dirFd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (dirFd < 0) {
+        failure = failureOf(folder, folder.isEmpty() ? ENOENT : errno);
+        return p;
+    }
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        p.tempName = QFile::encodeName(TemporaryFileName(getpid(), serial++)).toStdString();
+        fd = ::openat(dirFd, p.tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        failure = failureOf(folder, errno);
+        ::close(dirFd);
+        return p;
+    }
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    int error = 0;
+    while (!error && left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n > 0) {
+            data += n;
+            left -= n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            error = n < 0 ? errno : ENOSPC; // a full disk, a quota, an I/O error
+        }
+    }
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (error) {
+        ::unlinkat(dirFd, p.tempName.c_str(), 0);
+        ::close(dirFd);
+        failure = failureOf(folder, error);
+        return p;
+    }
+    p.folderFd = dirFd;
+    p.folderId = IdentityOfFd(dirFd);
+    return p;
+}
+
+void FolderNumbering::discard(Pending& pending)
+{
+    if (pending.folderFd < 0)
+        return;
+    ::unlinkat(pending.folderFd, pending.tempName.c_str(), 0);
+    ::close(pending.folderFd);
+    pending.folderFd = -1;
+}
+
+QString FolderNumbering::commit(Pending& pending, const QString& prefix, ImageFormat format, CaptureFailure& failure)
+{
+    const QString folder = pending.folder;
+    // Only into the folder the path names now: an image never follows a
+    // folder the user moved away, and never lands in a stranger one.
+    if (!IdentityOf(folder).sameEntry(pending.folderId)) {
+        discard(pending);
+        failure = {folder, SaveProblem::FolderMoved, ENOENT, QString()};
+        return QString();
+    }
+    const QByteArray nativePrefix = QFile::encodeName(prefix);
+    FolderState& state = folders_[{folder, prefix}];
+    if (!state.identity.sameEntry(pending.folderId)) {
+        // First use of this folder (or a folder made anew under the same
+        // name): number from its contents, and sweep what dead runs left.
+        state.identity = pending.folderId;
+        state.highest = scanFolder(pending.folderFd, nativePrefix, true);
+    }
+    for (int collisions = 0; collisions < 1000; ++collisions) {
+        const int number = state.highest + 1;
+        if (number > kLastImageNumber) {
+            discard(pending);
+            failure = {folder, SaveProblem::NumbersUsedUp, 0, QString()};
+            return QString();
+        }
+        const QString name = CaptureFileName(prefix, number, format);
+        const QByteArray nativeName = QFile::encodeName(name);
+        if (renameNoReplace(pending.folderFd, pending.tempName.c_str(), nativeName.constData())) {
+            state.highest = number;
+            ::close(pending.folderFd);
+            pending.folderFd = -1;
+            return folder + u'/' + name;
+        }
+        const int error = errno;
+        if (error != EEXIST) {
+            discard(pending);
+            failure = failureOf(folder, error);
+            folders_.erase({folder, prefix});
+            return QString();
+        }
+        // Another program took the name since the folder was read.
+        state.highest = std::max(number, scanFolder(pending.folderFd, nativePrefix, false));
+    }
+    discard(pending);
+    failure = failureOf(folder, EEXIST);
+    return QString();
+}
+
+} // namespace framelift

@@ -1,0 +1,83 @@
+#pragma once
+// Names and numbers the images in a folder, and moves each finished image
+// into place.
+//
+// The rules: a name is prefix + five digits + ".png" or ".jpg". The next
+// number is one after the highest number any image of the prefix has in the
+// folder (either extension), so name order is capture order, also after
+// deletions; after 99999 nothing more is numbered. Images are written under
+// a hidden temporary name (.framelift-<pid>-<n>.tmp) in the folder itself and
+// renamed into place without ever replacing a file, so an image shows under
+// its name only when whole. The folder is held open while an image is
+// written: when it is moved or removed meanwhile, the image fails and its
+// temporary file goes. Temporary files of processes that no longer run are
+// removed when a folder is first used. Not thread-safe: the writer calls
+// commit() from one thread at a time; writeTemporary() may run on several.
+#include "capture/capturefailure.h"
+#include "capture/capturerequest.h"
+#include "system/fileidentity.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <string>
+
+namespace framelift {
+
+inline constexpr int kLastImageNumber = 99999;
+
+// prefix + the number in five digits + the extension.
+QString CaptureFileName(const QString& prefix, int number, ImageFormat format);
+
+// The number in name when it is an image of prefix (prefix, exactly five
+// digits, ".png" or ".jpg"); 0 when it is not.
+int ImageNumberOf(const QString& name, const QString& prefix);
+
+// The highest image number of prefix in the folder; 0 when none (or the
+// folder cannot be read).
+int HighestImageNumber(const QString& folder, const QString& prefix);
+
+// The temporary-file name a process uses, and the process id in such a name (0 when it is not one).
+QString TemporaryFileName(qint64 pid, quint64 serial);
+qint64 TemporaryFileOwner(const QString& name);
+
+// Makes the image folder when it is missing: its parent (the snapshot
+// folder) first when that is missing too, one level each. True when the
+// folder exists afterwards; otherwise failure says which folder and why.
+bool MakeImageFolder(const QString& folder, CaptureFailure* failure = nullptr);
+
+class FolderNumbering {
+public:
+    // An encoded image written under its temporary name in its folder.
+    struct Pending {
+        int folderFd = -1;          // the folder, held open
+        FileIdentity folderId;      // what the folder was when the file was written
+        QString folder;
+        std::string tempName;
+        bool valid() const { return folderFd >= 0; }
+    };
+
+    // Writes the bytes into the folder (made when missing). On failure
+    // nothing is left behind and failure says why.
+    static Pending writeTemporary(const QString& folder, const QByteArray& bytes, CaptureFailure& failure);
+    // Removes the temporary file and lets go of the folder.
+    static void discard(Pending& pending);
+
+    // Gives the image the next number of its prefix. The full path on
+    // success; otherwise an empty string, failure filled in, and the
+    // temporary file removed. Either way the folder is let go.
+    QString commit(Pending& pending, const QString& prefix, ImageFormat format, CaptureFailure& failure);
+
+    // Forgets what was learnt about the folders (they are read again).
+    void reset() { folders_.clear(); }
+
+private:
+    struct FolderState {
+        FileIdentity identity;
+        int highest = 0;
+    };
+    std::map<std::pair<QString, QString>, FolderState> folders_; // by folder and prefix
+};
+
+} // namespace framelift

@@ -1,0 +1,355 @@
+#include "capture/imageencoder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+#include <libdeflate.h>
+#include <setjmp.h>
+
+namespace framelift {
+
+QSize DisplaySize(QSize coded, int sarNum, int sarDen)
+{
+    if (sarNum <= 0 || sarDen <= 0 || coded.width() <= 0 || coded.height() <= 0)
+        return coded;
+    // Nearest pixel, halves up: 720 * 32 / 27 = 853.3 -> 853.
+    const qint64 num = qint64(coded.width()) * sarNum;
+    const qint64 width = (2 * num + sarDen) / (2 * qint64(sarDen));
+    if (width < 1 || width > 65535)
+        return coded; // no real frame has such an aspect; keep the coded picture
+    return QSize(int(width), coded.height());
+}
+
+namespace {
+
+// Linear interpolation along a row from one width to another, in 8-bit
+// fixed point: the weights are worked out once per image.
+class RowScaler {
+public:
+    RowScaler(int from, int to) : from_(from), to_(to)
+    {
+        if (from == to || from < 2)
+            return;
+        index_.resize(size_t(to));
+        weight_.resize(size_t(to));
+        for (int x = 0; x < to; ++x) {
+            // Pixel centres line up: source position (x + 0.5) * from / to - 0.5.
+            qint64 pos = ((2 * qint64(x) + 1) * from * 256) / (2 * qint64(to)) - 128;
+            pos = std::clamp<qint64>(pos, 0, qint64(from - 1) * 256);
+            int i = int(pos >> 8);
+            quint32 w = quint32(pos & 0xff);
+            if (i >= from - 1) {
+                i = from - 2;
+                w = 256;
+            }
+            index_[size_t(x)] = i;
+            weight_[size_t(x)] = w;
+        }
+    }
+    bool identity() const { return index_.empty(); }
+
+    // A row of `to` pixels (0xffRRGGBB) from a row of `from` pixels.
+    void scale(const quint32* in, quint32* out) const
+    {
+        if (identity()) {
+            std::memcpy(out, in, size_t(to_) * 4);
+            return;
+        }
+        for (int x = 0; x < to_; ++x) {
+            const quint32 a = in[index_[size_t(x)]], b = in[index_[size_t(x)] + 1], w = weight_[size_t(x)];
+            const quint32 rb = ((a & 0xff00ff) * (256 - w) + (b & 0xff00ff) * w) >> 8;
+            const quint32 g = ((a & 0x00ff00) * (256 - w) + (b & 0x00ff00) * w) >> 8;
+            out[x] = 0xff000000u | (rb & 0xff00ff) | (g & 0x00ff00);
+        }
+    }
+
+private:
+    int from_, to_;
+    std::vector<int> index_;
+    std::vector<quint32> weight_;
+};
+
+// The source as RGB32 at the target height; rows are then scaled in width.
+// Returns a null image when there is nothing to encode.
+QImage prepareSource(const QImage& image, QSize& size)
+{
+    QImage src = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    if (src.isNull())
+        return {};
+    if (!size.isValid() || size.isEmpty())
+        size = src.size();
+    if (size.height() != src.height() || src.width() < 2)
+        src = src.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    return src;
+}
+
+} // namespace
+
+QImage ScaleToDisplay(const QImage& frame, QSize displaySize)
+{
+    QSize size = displaySize;
+    const QImage src = prepareSource(frame, size);
+    if (src.isNull() || src.size() == size)
+        return src;
+    QImage out(size, QImage::Format_RGB32);
+    const RowScaler scaler(src.width(), size.width());
+    for (int y = 0; y < size.height(); ++y)
+        scaler.scale(reinterpret_cast<const quint32*>(src.constScanLine(y)), reinterpret_cast<quint32*>(out.scanLine(y)));
+    return out;
+}
+
+// ---- PNG ---------------------------------------------------------------------
+
+namespace {
+
+void putU32(uchar* p, quint32 v)
+{
+    p[0] = uchar(v >> 24);
+    p[1] = uchar(v >> 16);
+    p[2] = uchar(v >> 8);
+    p[3] = uchar(v);
+}
+
+// The chunk whose data was just written at out[start + 8 ...]: its length
+// and CRC are filled in around it.
+void closeChunk(QByteArray& out, qsizetype start, quint32 length)
+{
+    uchar* p = reinterpret_cast<uchar*>(out.data()) + start;
+    putU32(p, length);
+    putU32(p + 8 + length, libdeflate_crc32(0, p + 4, size_t(length) + 4));
+}
+
+void appendChunk(QByteArray& out, const char type[4], const uchar* data, quint32 length)
+{
+    const qsizetype start = out.size();
+    out.resize(start + 12 + qsizetype(length));
+    std::memcpy(out.data() + start + 4, type, 4);
+    if (length)
+        std::memcpy(out.data() + start + 8, data, length);
+    closeChunk(out, start, length);
+}
+
+// One compressor per thread and level: they are costly to make and not
+// safe to share.
+libdeflate_compressor* compressorFor(int level)
+{
+    struct Holder {
+        int level = 0;
+        libdeflate_compressor* c = nullptr;
+        ~Holder() { libdeflate_free_compressor(c); }
+    };
+    thread_local Holder holder;
+    if (!holder.c || holder.level != level) {
+        libdeflate_free_compressor(holder.c);
+        holder.c = libdeflate_alloc_compressor(level);
+        holder.level = level;
+    }
+    return holder.c;
+}
+
+uchar paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return uchar(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Packs one RGB32 row into RGB and filters it against the row above.
+void filterRow(PngFilter filter, const quint32* pixels, int width, uchar* rgb, const uchar* above, uchar* out)
+{
+    for (int x = 0; x < width; ++x) {
+        const quint32 p = pixels[x];
+        rgb[3 * x] = uchar(p >> 16);
+        rgb[3 * x + 1] = uchar(p >> 8);
+        rgb[3 * x + 2] = uchar(p);
+    }
+    const int n = 3 * width;
+    *out++ = uchar(filter);
+    switch (filter) {
+    case PngFilter::None:
+        std::memcpy(out, rgb, size_t(n));
+        break;
+    case PngFilter::Sub:
+        for (int i = 0; i < 3; ++i)
+            out[i] = rgb[i];
+        for (int i = 3; i < n; ++i)
+            out[i] = uchar(rgb[i] - rgb[i - 3]);
+        break;
+    case PngFilter::Up:
+        for (int i = 0; i < n; ++i)
+            out[i] = uchar(rgb[i] - above[i]);
+        break;
+    case PngFilter::Average:
+        for (int i = 0; i < 3; ++i)
+            out[i] = uchar(rgb[i] - (above[i] >> 1));
+        for (int i = 3; i < n; ++i)
+            out[i] = uchar(rgb[i] - ((rgb[i - 3] + above[i]) >> 1));
+        break;
+    case PngFilter::Paeth:
+        for (int i = 0; i < 3; ++i)
+            out[i] = uchar(rgb[i] - paeth(0, above[i], 0));
+        for (int i = 3; i < n; ++i)
+            out[i] = uchar(rgb[i] - paeth(rgb[i - 3], above[i], above[i - 3]));
+        break;
+    }
+}
+
+} // namespace
+
+QByteArray EncodePng(const QImage& image, QSize displaySize, const ImageMetadata& metadata, PngOptions options)
+{
+    QSize size = displaySize;
+    const QImage src = prepareSource(image, size);
+    if (src.isNull())
+        return {};
+    const int width = size.width(), height = size.height();
+    const RowScaler scaler(src.width(), width);
+    const size_t stride = 1 + 3 * size_t(width);
+
+    // The filtered rows, then deflated in one go: libdeflate works on whole
+    // buffers, which is what makes it fast.
+    std::unique_ptr<uchar[]> raw(new (std::nothrow) uchar[stride * size_t(height)]);
+    std::vector<uchar> rgb(3 * size_t(width)), above(3 * size_t(width), 0);
+    std::vector<quint32> scaled(scaler.identity() ? 0 : size_t(width));
+    if (!raw)
+        return {};
+    for (int y = 0; y < height; ++y) {
+        const quint32* row = reinterpret_cast<const quint32*>(src.constScanLine(y));
+        if (!scaler.identity()) {
+            scaler.scale(row, scaled.data());
+            row = scaled.data();
+        }
+        filterRow(options.filter, row, width, rgb.data(), above.data(), raw.get() + stride * size_t(y));
+        rgb.swap(above);
+    }
+
+    libdeflate_compressor* compressor = compressorFor(std::clamp(options.level, 1, 12));
+    if (!compressor)
+        return {};
+    const size_t rawSize = stride * size_t(height);
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, rawSize);
+
+    static const uchar signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    uchar ihdr[13];
+    putU32(ihdr, quint32(width));
+    putU32(ihdr + 4, quint32(height));
+    ihdr[8] = 8;  // bits per sample
+    ihdr[9] = 2;  // truecolour
+    ihdr[10] = 0; // deflate
+    ihdr[11] = 0; // adaptive filtering
+    ihdr[12] = 0; // no interlace
+
+    QByteArray out;
+    const QByteArray text = PngTextChunks(metadata);
+    out.reserve(qsizetype(8 + 25 + text.size() + 12 + bound + 12));
+    out.append(reinterpret_cast<const char*>(signature), 8);
+    appendChunk(out, "IHDR", ihdr, 13);
+    out.append(text);
+    const qsizetype idat = out.size();
+    out.resize(idat + 8 + qsizetype(bound) + 4);
+    std::memcpy(out.data() + idat + 4, "IDAT", 4);
+    const size_t packed = libdeflate_zlib_compress(compressor, raw.get(), rawSize, out.data() + idat + 8, bound);
+    if (packed == 0)
+        return {};
+    out.resize(idat + 12 + qsizetype(packed));
+    closeChunk(out, idat, quint32(packed));
+    appendChunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
+// ---- JPEG --------------------------------------------------------------------
+
+namespace {
+
+// libjpeg reports errors by calling error_exit, which must not return.
+struct JpegError {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+[[noreturn]] void jpegFail(j_common_ptr info)
+{
+    longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+struct JpegRun {
+    jpeg_compress_struct info;
+    JpegError error;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const QImage* src = nullptr;
+    const RowScaler* scaler = nullptr;
+    quint32* scaled = nullptr;
+    const QByteArray* comment = nullptr;
+};
+
+// Kept apart from EncodeJpeg so nothing with a destructor lives across setjmp.
+bool runJpeg(JpegRun& run, int width, int height, int quality)
+{
+    run.info.err = jpeg_std_error(&run.error.manager);
+    run.error.manager.error_exit = jpegFail;
+    run.error.manager.output_message = jpegQuiet;
+    if (setjmp(run.error.jump)) {
+        jpeg_destroy_compress(&run.info);
+        return false;
+    }
+    jpeg_create_compress(&run.info);
+    jpeg_mem_dest(&run.info, &run.buffer, &run.size);
+    run.info.image_width = JDIMENSION(width);
+    run.info.image_height = JDIMENSION(height);
+    run.info.input_components = 4;
+    // RGB32 is one 0xffRRGGBB word per pixel, so the byte order decides.
+    run.info.in_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_set_defaults(&run.info);
+    // The defaults keep 4:2:0 chroma: a DVD's picture is 4:2:0 already, so
+    // full chroma would only make bigger files.
+    jpeg_set_quality(&run.info, quality, TRUE);
+    jpeg_start_compress(&run.info, TRUE);
+    if (!run.comment->isEmpty())
+        jpeg_write_marker(&run.info, JPEG_COM, reinterpret_cast<const JOCTET*>(run.comment->constData()),
+                          unsigned(run.comment->size()));
+    while (run.info.next_scanline < run.info.image_height) {
+        const auto* row = reinterpret_cast<const quint32*>(run.src->constScanLine(int(run.info.next_scanline)));
+        if (!run.scaler->identity()) {
+            run.scaler->scale(row, run.scaled);
+            row = run.scaled;
+        }
+        JSAMPROW line = reinterpret_cast<JSAMPROW>(const_cast<quint32*>(row));
+        jpeg_write_scanlines(&run.info, &line, 1);
+    }
+    jpeg_finish_compress(&run.info);
+    jpeg_destroy_compress(&run.info);
+    return true;
+}
+
+} // namespace
+
+QByteArray EncodeJpeg(const QImage& image, QSize displaySize, const ImageMetadata& metadata, int quality)
+{
+    QSize size = displaySize;
+    const QImage src = prepareSource(image, size);
+    if (src.isNull())
+        return {};
+    const RowScaler scaler(src.width(), size.width());
+    std::vector<quint32> scaled(size_t(size.width()));
+    const QByteArray comment = JpegCommentText(metadata);
+    JpegRun run;
+    run.src = &src;
+    run.scaler = &scaler;
+    run.scaled = scaled.data();
+    run.comment = &comment;
+    const bool ok = runJpeg(run, size.width(), size.height(), std::clamp(quality, 1, 100));
+    QByteArray result;
+    if (ok && run.buffer)
+        result = QByteArray(reinterpret_cast<const char*>(run.buffer), qsizetype(run.size));
+    free(run.buffer);
+    return result;
+}
+
+} // namespace framelift

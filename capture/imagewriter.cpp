@@ -1,0 +1,333 @@
+#include "capture/imagewriter.h"
+
+#include "capture/foldernumbering.h"
+#include "capture/imageencoder.h"
+#include "capture/imagemetadata.h"
+#include "system/filenames.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+
+namespace framelift {
+
+namespace {
+
+// A job encoded and written under its temporary name, waiting for its turn
+// to take a number.
+struct Prepared {
+    bool ok = false;
+    bool skipped = false; // thrown away after a reported failure
+    quint64 epoch = 0;
+    FolderNumbering::Pending file;
+    CaptureFailure failure;
+    CaptureRequest request;
+};
+
+Prepared prepare(const ImageJob& job)
+{
+    Prepared p;
+    p.request = job.request;
+    const CaptureRequest& r = job.request;
+    if (!IsSafeFileName(CaptureFileName(r.prefix, 1, r.format))) {
+        p.failure = {r.folder, SaveProblem::BadName, 0, QString()};
+        return p;
+    }
+    if (!job.image || job.image->isNull()) {
+        p.failure = {r.folder, SaveProblem::NoPicture, 0, QString()};
+        return p;
+    }
+    const ImageMetadata metadata = BuildMetadata(r.info, r.discLabel);
+    const QByteArray bytes = r.format == ImageFormat::Jpeg ? EncodeJpeg(*job.image, job.displaySize, metadata)
+                                                           : EncodePng(*job.image, job.displaySize, metadata);
+    if (bytes.isEmpty()) {
+        p.failure = {r.folder, SaveProblem::NoPicture, 0, QString()};
+        return p;
+    }
+    p.file = FolderNumbering::writeTemporary(r.folder, bytes, p.failure);
+    p.ok = p.file.valid();
+    return p;
+}
+
+qint64 bytesOf(const ImageJob& job)
+{
+    return job.image ? std::max<qint64>(1, job.image->sizeInBytes()) : 1;
+}
+
+} // namespace
+
+struct ImageWriter::State {
+    ImageWriter* owner = nullptr;
+    int maxPending = 8;
+    qint64 byteBudget = DefaultByteBudget;
+
+    mutable std::mutex mutex; // guards everything up to the counters
+    std::condition_variable workReady;
+    std::condition_variable allDone;
+    std::condition_variable room;
+    struct Queued {
+        quint64 ticket;
+        quint64 epoch; // failures reported before it was taken
+        ImageJob job;
+    };
+    std::deque<Queued> queue;
+    std::map<quint64, Prepared> prepared;
+    quint64 nextTicket = 0;
+    quint64 nextCommit = 0;
+    int pending = 0;
+    qint64 pendingBytes = 0; // frames held by queued jobs
+    int peak = 0;
+    bool stopping = false;
+    bool failureLatched = false;
+    // Counts the failures reported: a job taken before the last one is
+    // thrown away without a word, even when it comes to its turn after the
+    // user was told, so one cause never gives two messages.
+    quint64 failureEpoch = 0;
+
+    // Held by the one thread that moves prepared files into place; the
+    // numbering is touched only under it.
+    std::mutex commitMutex;
+    FolderNumbering numbering;
+
+    std::atomic<quint64> written{0};
+    std::atomic<quint64> dropped{0};
+    std::atomic<quint64> failed{0};
+
+    std::vector<std::thread> threads;
+
+    void run();
+    void commitReady();
+    void enqueue(ImageJob job, qint64 bytes);
+};
+
+void ImageWriter::State::run()
+{
+    // Encoding takes whatever the window's thread and the decoder leave: an
+    // idle-class thread gives way at once when either wakes, so the 10 ms
+    // timer keeps its pace even while both cores encode.
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    for (;;) {
+        Queued item;
+        bool skip = false;
+        {
+            std::unique_lock lock(mutex);
+            workReady.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (queue.empty())
+                return; // stopping, and everything accepted has been taken
+            item = std::move(queue.front());
+            queue.pop_front();
+            skip = failureLatched || item.epoch < failureEpoch;
+        }
+        Prepared p;
+        if (skip) {
+            p.skipped = true;
+            p.request = item.job.request;
+        } else {
+            p = prepare(item.job);
+        }
+        p.epoch = item.epoch;
+        const qint64 bytes = bytesOf(item.job);
+        item.job.image.reset(); // the frame is no longer needed while waiting for the turn
+        {
+            std::lock_guard lock(mutex);
+            pendingBytes -= bytes;
+            prepared.emplace(item.ticket, std::move(p));
+        }
+        room.notify_all();
+        commitReady();
+    }
+}
+
+// Moves prepared files into place strictly in submit order. Whichever worker
+// finds the next ticket ready commits it and every ready ticket after it, so
+// no worker ever waits for another one's encoding.
+void ImageWriter::State::commitReady()
+{
+    std::lock_guard commitLock(commitMutex);
+    for (;;) {
+        Prepared p;
+        bool latched = false;
+        {
+            std::lock_guard lock(mutex);
+            auto it = prepared.find(nextCommit);
+            if (it == prepared.end())
+                return;
+            p = std::move(it->second);
+            prepared.erase(it);
+            latched = failureLatched || p.epoch < failureEpoch;
+        }
+        QString path;
+        CaptureFailure failure = p.failure;
+        if (latched || p.skipped) {
+            FolderNumbering::discard(p.file);
+        } else if (p.ok) {
+            path = numbering.commit(p.file, p.request.prefix, p.request.format, failure);
+        }
+        bool report = false;
+        int waiting = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (path.isEmpty() && !latched && !p.skipped && !failureLatched) {
+                failureLatched = true;
+                ++failureEpoch;
+                report = true;
+            }
+            if (path.isEmpty())
+                ++failed;
+            else
+                ++written;
+            ++nextCommit;
+            --pending;
+            waiting = pending;
+            if (pending == 0)
+                allDone.notify_all();
+        }
+        room.notify_all();
+        if (!path.isEmpty()) {
+            emit owner->imageSaved(path, p.request.info);
+        } else {
+            if (report) {
+                // The folder may be gone or replaced: count from its contents next time.
+                numbering.reset();
+                emit owner->saveFailed(failure);
+            }
+        }
+        emit owner->countsChanged(written, waiting);
+    }
+}
+
+void ImageWriter::State::enqueue(ImageJob job, qint64 bytes)
+{
+    queue.push_back({nextTicket++, failureEpoch, std::move(job)});
+    ++pending;
+    pendingBytes += bytes;
+}
+
+ImageWriter::ImageWriter(int maxPending, int workers, QObject* parent)
+    : QObject(parent)
+    , d(std::make_unique<State>())
+{
+    qRegisterMetaType<framelift::CaptureFailure>();
+    qRegisterMetaType<framelift::FrameInfo>();
+    d->owner = this;
+    d->maxPending = std::max(1, maxPending);
+    const int count = std::max(1, workers);
+    for (int i = 0; i < count; ++i)
+        d->threads.emplace_back([state = d.get()] { state->run(); });
+}
+
+ImageWriter::~ImageWriter()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->workReady.notify_all();
+    d->room.notify_all();
+    for (std::thread& t : d->threads)
+        t.join();
+}
+
+bool ImageWriter::submit(ImageJob job)
+{
+    const qint64 bytes = bytesOf(job);
+    {
+        // The workers run in the idle class and hold this lock only for a few
+        // instructions, but one preempted while holding it could keep the
+        // window's thread waiting behind busier threads. Never wait for it:
+        // a request that finds it taken for longer than a moment is dropped.
+        std::unique_lock lock(d->mutex, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            // A moment, measured in time: a yield can cost a whole time
+            // slice when other threads are busy.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            while (!lock.try_lock() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+        }
+        if (!lock.owns_lock() || d->stopping || d->failureLatched || d->pending >= d->maxPending) {
+            ++d->dropped;
+            return false;
+        }
+        d->enqueue(std::move(job), bytes);
+        d->peak = std::max(d->peak, d->pending);
+    }
+    d->workReady.notify_one();
+    return true;
+}
+
+bool ImageWriter::submitWaiting(ImageJob job, const std::atomic<bool>* cancel)
+{
+    const qint64 bytes = bytesOf(job);
+    {
+        std::unique_lock lock(d->mutex);
+        const auto refused = [&] { return d->stopping || d->failureLatched || (cancel && cancel->load()); };
+        while (!refused() && d->pendingBytes > 0 && d->pendingBytes + bytes > d->byteBudget)
+            d->room.wait_for(lock, std::chrono::milliseconds(20)); // also looks at cancel now and then
+        if (refused()) {
+            ++d->dropped;
+            return false;
+        }
+        d->enqueue(std::move(job), bytes);
+    }
+    d->workReady.notify_one();
+    return true;
+}
+
+void ImageWriter::setByteBudget(qint64 bytes)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->byteBudget = std::max<qint64>(1, bytes);
+    }
+    d->room.notify_all();
+}
+
+void ImageWriter::clearFailure()
+{
+    std::lock_guard lock(d->mutex);
+    d->failureLatched = false;
+}
+
+bool ImageWriter::failureReported() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->failureLatched;
+}
+
+bool ImageWriter::waitForDone(int msecs)
+{
+    std::unique_lock lock(d->mutex);
+    auto idle = [this] { return d->pending == 0; };
+    if (msecs < 0) {
+        d->allDone.wait(lock, idle);
+        return true;
+    }
+    return d->allDone.wait_for(lock, std::chrono::milliseconds(msecs), idle);
+}
+
+quint64 ImageWriter::written() const { return d->written; }
+quint64 ImageWriter::dropped() const { return d->dropped; }
+quint64 ImageWriter::failed() const { return d->failed; }
+
+int ImageWriter::pending() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->pending;
+}
+
+int ImageWriter::peakPending() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->peak;
+}
+
+} // namespace framelift

@@ -1,0 +1,78 @@
+#pragma once
+// Saves images without ever holding up the window's thread: submit() only
+// queues, worker threads scale, encode and write, and the results come back
+// as signals (queued to the receiver's thread).
+//
+// Two ways in:
+//  - submit(): for the window's thread (the capture modes on the picture on
+//    screen). It never waits: a request the writer cannot take at once is
+//    dropped and counted.
+//  - submitWaiting(): for sequential jobs on their own thread (every frame of
+//    a stretch). It waits for room under a byte budget, so when encoding is
+//    slower than reading the reader waits and nothing is lost; it can be
+//    cancelled.
+// Jobs are encoded in parallel and committed to their numbers in the order
+// they were submitted, so names follow capture order.
+//
+// A failure is reported once: the first image that cannot be saved emits
+// saveFailed, and from then on the writer takes no new job and throws away
+// (without a word, and without leaving a file) what was already queued,
+// until clearFailure() says the user has been told. Then capture works again.
+#include "capture/capturefailure.h"
+#include "capture/capturerequest.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+namespace framelift {
+
+class ImageWriter : public QObject {
+    Q_OBJECT
+public:
+    // Two workers: with a decoder busy on one core, the second still gains
+    // a fifth to a quarter more PNG images a second (bench/capture_bench);
+    // a range save keeps both cores encoding.
+    static constexpr int DefaultWorkers = 2;
+    // What sequential jobs may keep queued: about 40 PAL frames.
+    static constexpr qint64 DefaultByteBudget = 64ll << 20;
+
+    explicit ImageWriter(int maxPending = 8, int workers = DefaultWorkers, QObject* parent = nullptr);
+    ~ImageWriter() override; // finishes the pending jobs, then stops its threads
+    ImageWriter(const ImageWriter&) = delete;
+    ImageWriter& operator=(const ImageWriter&) = delete;
+
+    // Never blocks the caller; false when dropped (the queue is full, the
+    // writer is busy for more than a moment, or a failure is not yet acknowledged).
+    bool submit(ImageJob job);
+    // Waits for room under the byte budget; false when *cancel became true,
+    // the writer is stopping, or a failure is not yet acknowledged.
+    bool submitWaiting(ImageJob job, const std::atomic<bool>* cancel = nullptr);
+    void setByteBudget(qint64 bytes);
+
+    // The failure was reported to the user: take jobs again.
+    void clearFailure();
+    bool failureReported() const;
+
+    bool waitForDone(int msecs); // true when nothing is pending; negative waits without limit
+
+    quint64 written() const;
+    quint64 dropped() const;
+    quint64 failed() const;  // images that could not be saved, the reported one included
+    int pending() const;     // accepted jobs not finished yet
+    int peakPending() const; // the most ever pending at once from submit()
+
+signals:
+    void imageSaved(const QString& path, const framelift::FrameInfo& info);
+    void saveFailed(const framelift::CaptureFailure& failure);
+    // After each image: how many were saved so far and how many still wait.
+    void countsChanged(quint64 saved, int waiting);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+} // namespace framelift

@@ -1,0 +1,57 @@
+#include "playback/frameestimator.h"
+
+#include "disc/timecode.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace framelift {
+
+void FrameEstimator::Restart(quint64 shown)
+{
+    counting_ = true;
+    base_ = shown;
+    title_ = -1;
+    timeMs_ = -1;
+}
+
+void FrameEstimator::Seeked()
+{
+    counting_ = false;
+    timeMs_ = -1; // the step before the seek says nothing about the frames after it
+}
+
+void FrameEstimator::Observe(int title, qint64 timeMs, quint64 shown, FrameRate rate)
+{
+    if (title >= 0 && title != title_) {
+        // Another title began (a menu's choice, or the next title): its first
+        // picture is the one just shown.
+        if (title_ >= 0) {
+            counting_ = true;
+            base_ = shown > 0 ? shown - 1 : 0;
+            timeMs_ = -1;
+        }
+        title_ = title;
+    }
+    // libVLC's time wobbles by a few milliseconds between its steps; only a
+    // move of three frames or more is a step.
+    if (timeMs < 0 || (timeMs_ >= 0 && std::abs(timeMs - timeMs_) < 3 * MsOfFrame(1, rate)))
+        return;
+    timeMs_ = timeMs;
+    timeShown_ = shown;
+    // While counting, the count is the truth: learn how far the time runs ahead.
+    if (counting_ && shown > base_)
+        leadMs_ = timeMs - MsOfFrame(qint64(shown - base_ - 1), rate);
+}
+
+qint64 FrameEstimator::Frame(FrameRate rate, quint64 shown) const
+{
+    if (counting_)
+        return shown > base_ ? qint64(shown - base_ - 1) : 0;
+    if (timeMs_ < 0)
+        return -1;
+    const qint64 since = shown > timeShown_ ? qint64(shown - timeShown_) : 0;
+    return std::max<qint64>(0, FrameAtMs(std::max<qint64>(0, timeMs_ - leadMs_), rate) + since);
+}
+
+} // namespace framelift

@@ -1,0 +1,44 @@
+#pragma once
+// Which frame of its title the player shows, estimated from what libVLC
+// tells while it plays. libVLC hands over pictures without their times, and
+// its time played moves in steps of about half a second and runs ahead of
+// the picture by its buffering (measured: 4 to 18 frames ahead on the test
+// disc). Two better clocks are at hand:
+//  - from the start of a title, counting the pictures shown gives the frame
+//    itself (one picture per frame; a picture libVLC drops is not counted);
+//  - after a seek, the time played at its last step, plus the pictures shown
+//    since, minus the lead over the picture learnt while counting.
+// Pure logic on the figures it is given, so it can be tested without a player.
+#include "disc/frameinfo.h"
+
+#include <QtGlobal>
+
+namespace framelift {
+
+class FrameEstimator {
+public:
+    // Playback starts afresh: the next picture is the first of a title.
+    // shown is the count of pictures shown so far.
+    void Restart(quint64 shown);
+    // The position was changed: counting no longer tells the frame.
+    void Seeked();
+    // A look at libVLC's figures: its title (negative while unknown), its
+    // time played (negative while unknown), the pictures shown so far, and
+    // the title's frame rate.
+    void Observe(int title, qint64 timeMs, quint64 shown, FrameRate rate);
+
+    // The frame shown as the shown-th picture; -1 when nothing tells.
+    qint64 Frame(FrameRate rate, quint64 shown) const;
+    bool counting() const { return counting_; }
+    qint64 leadMs() const { return leadMs_; }
+
+private:
+    bool counting_ = false;
+    quint64 base_ = 0;       // pictures shown before the title's first
+    int title_ = -1;
+    qint64 timeMs_ = -1;     // libVLC's time at its last step
+    quint64 timeShown_ = 0;  // pictures shown when that step was seen
+    qint64 leadMs_ = 0;      // how far libVLC's time runs ahead of the picture
+};
+
+} // namespace framelift

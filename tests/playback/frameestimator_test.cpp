@@ -1,0 +1,54 @@
+// The estimate of the frame on screen from libVLC's figures, as a table of
+// what libVLC said and which frame the estimator names.
+#include "playback/frameestimator.h"
+
+#include <gtest/gtest.h>
+
+using namespace framelift;
+
+TEST(FrameEstimator, CountsFromTheTitleStartThenFollowsTheTimeWithItsLead)
+{
+    FrameEstimator e;
+    EXPECT_EQ(e.Frame(kPalRate, 0), -1) << "nothing is known before playback starts";
+    // Playback starts with 10 pictures shown before (another disc).
+    e.Restart(10);
+    e.Observe(-1, -1, 11, kPalRate);   // still opening
+    e.Observe(1, 0, 11, kPalRate);
+    EXPECT_EQ(e.Frame(kPalRate, 11), 0) << "the first picture is frame 0";
+    EXPECT_EQ(e.Frame(kPalRate, 61), 50);
+    // libVLC's time steps ahead of the picture: 1000 ms while frame 8 shows.
+    e.Observe(1, 1000, 19, kPalRate);
+    EXPECT_EQ(e.leadMs(), 1000 - 8 * 40);
+    EXPECT_EQ(e.Frame(kPalRate, 19), 8) << "counting still decides";
+    // A wobble of a few milliseconds is no step.
+    e.Observe(1, 1004, 20, kPalRate);
+    EXPECT_EQ(e.leadMs(), 680);
+
+    // After a seek: the time at its last step, less the lead, plus the pictures since.
+    e.Seeked();
+    EXPECT_EQ(e.Frame(kPalRate, 30), -1) << "nothing tells before libVLC's time moves";
+    e.Observe(1, 10680, 30, kPalRate); // a step: 10680 - 680 = 10000 ms = frame 250
+    EXPECT_EQ(e.Frame(kPalRate, 30), 250);
+    EXPECT_EQ(e.Frame(kPalRate, 35), 255);
+    e.Observe(1, 10690, 36, kPalRate); // a wobble: the step stands
+    EXPECT_EQ(e.Frame(kPalRate, 36), 256);
+    EXPECT_EQ(e.leadMs(), 680) << "the lead is learnt only while counting";
+
+    // Another title begins: counting from its first picture again.
+    e.Observe(2, 500, 40, kPalRate);
+    EXPECT_TRUE(e.counting());
+    EXPECT_EQ(e.Frame(kPalRate, 40), 0);
+    EXPECT_EQ(e.Frame(kPalRate, 41), 1);
+}
+
+TEST(FrameEstimator, NtscTimesCountThirtyThousandthsOfFramesPerSecond)
+{
+    FrameEstimator e;
+    e.Restart(0);
+    e.Observe(1, 0, 1, kNtscRate);
+    e.Observe(1, 2002, 31, kNtscRate); // frame 30 starts at 1001 ms; lead 1001 ms
+    EXPECT_EQ(e.leadMs(), 1001);
+    e.Seeked();
+    e.Observe(1, 1001 + 10010, 50, kNtscRate); // 10010 ms = frame 300
+    EXPECT_EQ(e.Frame(kNtscRate, 50), 300);
+}

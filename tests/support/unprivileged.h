@@ -1,0 +1,36 @@
+#pragma once
+// Runs the current test again in a fresh process of its own, set up in ways
+// a test process cannot set itself up: as an unprivileged user (root ignores
+// file permissions, so "no permission" needs another user), and with small
+// real file systems (tmpfs) mounted in a private mount namespace, which go
+// away with the process. The test looks at InChildRun() to tell which part
+// it plays.
+#include <QString>
+#include <QStringList>
+
+namespace framelift::test {
+
+struct ChildRun {
+    // Run as the user "nobody" (only root can; others run as themselves).
+    bool unprivileged = true;
+    // Folders to mount a tmpfs of tmpfsBytes on (mode 0777), in a private
+    // mount namespace: as root directly, otherwise in a user namespace of
+    // its own (then the run keeps the user's own identity).
+    QStringList tmpfs;
+    qint64 tmpfsBytes = 0;
+    // Extra environment entries, "NAME=value".
+    QStringList environment;
+};
+
+// True inside a run started by RunCurrentTestAgain.
+bool InChildRun();
+
+// The exit status of the run (0 when all its checks passed). Negative when
+// it could not be had: -1 the process could not start, -2 the mount
+// namespace or a mount was refused.
+int RunCurrentTestAgain(const ChildRun& how);
+
+// Why RunCurrentTestAgain returned -2, for a skip message.
+QString LastChildRunRefusal();
+
+} // namespace framelift::test
