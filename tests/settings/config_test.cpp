@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include "envvar.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -484,27 +486,7 @@ namespace {
 
 using test::FinishesWithin;
 using test::SpecialKind;
-
-// Restores an environment variable when the scope ends.
-class EnvVar {
-public:
-    EnvVar(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value.toUtf8());
-    }
-    ~EnvVar()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    QByteArray old_;
-    bool had_;
-};
+using test::EnvVar;
 
 TEST(ConfigLoad, SpecialFilesAreLeftAloneAndNeverHangTheStart)
 {

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include "envvar.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 
 using namespace framelift;
 using framelift::test::TempFolder;
+using framelift::test::EnvVar;
 
 namespace {
 
@@ -24,27 +27,6 @@ PathEnvironment EnvIn(const TempFolder& home)
     env.home = home.file("home");
     return env;
 }
-
-// Restores an environment variable when the scope ends.
-class EnvVar {
-public:
-    EnvVar(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~EnvVar()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    QByteArray old_;
-    bool had_;
-};
 
 } // namespace
 
