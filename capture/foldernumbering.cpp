@@ -1,5 +1,7 @@
 #include "capture/foldernumbering.h"
 
+#include "system/filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,8 @@
 #include <stdio.h> // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace framelift {
 
@@ -95,6 +99,19 @@ int scanFolder(int folderFd, const QByteArray& prefix, bool sweep)
     return highest;
 }
 
+// Gives an unnamed file its name without ever replacing an existing file;
+// errno tells why not. Linking through /proc works for any user; the
+// descriptor itself (AT_EMPTY_PATH) only for one allowed to read any file.
+bool linkNoReplace(int fileFd, int folderFd, const char* to)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fileFd);
+    if (::linkat(AT_FDCWD, self.c_str(), folderFd, to, AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != ENOENT && errno != EPERM && errno != EXDEV)
+        return false;
+    return ::linkat(fileFd, "", folderFd, to, AT_EMPTY_PATH) == 0;
+}
+
 // Renames without ever replacing an existing file; errno tells why not.
 bool renameNoReplace(int fd, const char* from, const char* to)
 {
@@ -114,6 +131,11 @@ bool renameNoReplace(int fd, const char* from, const char* to)
 QString CaptureFileName(const QString& prefix, int number, ImageFormat format)
 {
     return prefix + QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0')) + ImageExtension(format);
+}
+
+bool IsUsablePrefix(const QString& prefix)
+{
+    return prefix.isEmpty() || IsSafeFileName(prefix);
 }
 
 int ImageNumberOf(const QString& name, const QString& prefix)
@@ -197,12 +219,16 @@ FolderNumbering::Pending FolderNumbering::writeTemporary(const QString& folder, 
         failure = failureOf(folder, folder.isEmpty() ? ENOENT : errno);
         return p;
     }
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        p.tempName = QFile::encodeName(TemporaryFileName(getpid(), serial++)).toStdString();
-        fd = ::openat(dirFd, p.tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
+    // An unnamed file first; a named one where the file system has none.
+    int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const bool unnamed = fd >= 0;
+    if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+            p.tempName = QFile::encodeName(TemporaryFileName(getpid(), serial++)).toStdString();
+            fd = ::openat(dirFd, p.tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
     }
     if (fd < 0) {
         failure = failureOf(folder, errno);
@@ -223,15 +249,22 @@ FolderNumbering::Pending FolderNumbering::writeTemporary(const QString& folder, 
             error = n < 0 ? errno : ENOSPC; // a full disk, a quota, an I/O error
         }
     }
-    // Some file systems report a failed write only when the file is closed.
-    if (::close(fd) != 0 && !error)
+    // Some file systems (network ones) report a failed write only when the
+    // file is closed; those have no unnamed files, so theirs is closed here.
+    if (unnamed) {
+        if (error)
+            ::close(fd);
+    } else if (::close(fd) != 0 && !error) {
         error = errno;
+    }
     if (error) {
-        ::unlinkat(dirFd, p.tempName.c_str(), 0);
+        if (!unnamed)
+            ::unlinkat(dirFd, p.tempName.c_str(), 0);
         ::close(dirFd);
         failure = failureOf(folder, error);
         return p;
     }
+    p.fileFd = unnamed ? fd : -1;
     p.folderFd = dirFd;
     p.folderId = IdentityOfFd(dirFd);
     return p;
@@ -241,7 +274,12 @@ void FolderNumbering::discard(Pending& pending)
 {
     if (pending.folderFd < 0)
         return;
-    ::unlinkat(pending.folderFd, pending.tempName.c_str(), 0);
+    if (pending.fileFd >= 0) {
+        ::close(pending.fileFd); // an unnamed file vanishes with its last descriptor
+        pending.fileFd = -1;
+    } else {
+        ::unlinkat(pending.folderFd, pending.tempName.c_str(), 0);
+    }
     ::close(pending.folderFd);
     pending.folderFd = -1;
 }
@@ -273,8 +311,14 @@ QString FolderNumbering::commit(Pending& pending, const QString& prefix, ImageFo
         }
         const QString name = CaptureFileName(prefix, number, format);
         const QByteArray nativeName = QFile::encodeName(name);
-        if (renameNoReplace(pending.folderFd, pending.tempName.c_str(), nativeName.constData())) {
+        const bool placed = pending.fileFd >= 0
+            ? linkNoReplace(pending.fileFd, pending.folderFd, nativeName.constData())
+            : renameNoReplace(pending.folderFd, pending.tempName.c_str(), nativeName.constData());
+        if (placed) {
             state.highest = number;
+            if (pending.fileFd >= 0)
+                ::close(pending.fileFd);
+            pending.fileFd = -1;
             ::close(pending.folderFd);
             pending.folderFd = -1;
             return folder + u'/' + name;

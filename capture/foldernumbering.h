@@ -30,6 +30,12 @@ inline constexpr int kLastImageNumber = 99999;
 // prefix + the number in five digits + the extension.
 QString CaptureFileName(const QString& prefix, int number, ImageFormat format);
 
+// A prefix names images inside their folder: it is empty, or a safe file
+// name of its own (the rule the Options dialog applies to it), so ".." and
+// "../x" from a hand-edited Config.cfg are refused rather than saving hidden
+// or misplaced files.
+bool IsUsablePrefix(const QString& prefix);
+
 // The number in name when it is an image of prefix (prefix, exactly five
 // digits, ".png" or ".jpg"); 0 when it is not.
 int ImageNumberOf(const QString& name, const QString& prefix);
@@ -49,9 +55,12 @@ bool MakeImageFolder(const QString& folder, CaptureFailure* failure = nullptr);
 
 class FolderNumbering {
 public:
-    // An encoded image written under its temporary name in its folder.
+    // An encoded image written into its folder without a name yet: an
+    // unnamed file held open (O_TMPFILE), or, where the file system has no
+    // such files, a hidden temporary name.
     struct Pending {
         int folderFd = -1;          // the folder, held open
+        int fileFd = -1;            // the unnamed file, held open; -1 with a temporary name
         FileIdentity folderId;      // what the folder was when the file was written
         QString folder;
         std::string tempName;
@@ -59,7 +68,9 @@ public:
     };
 
     // Writes the bytes into the folder (made when missing). On failure
-    // nothing is left behind and failure says why.
+    // nothing is left behind and failure says why. An unnamed file that is
+    // never given its name vanishes by itself, also when the folder turned
+    // read-only meanwhile or the program was killed.
     static Pending writeTemporary(const QString& folder, const QByteArray& bytes, CaptureFailure& failure);
     // Removes the temporary file and lets go of the folder.
     static void discard(Pending& pending);

@@ -37,7 +37,7 @@ Prepared prepare(const ImageJob& job)
     Prepared p;
     p.request = job.request;
     const CaptureRequest& r = job.request;
-    if (!IsSafeFileName(CaptureFileName(r.prefix, 1, r.format))) {
+    if (!IsUsablePrefix(r.prefix)) {
         p.failure = {r.folder, SaveProblem::BadName, 0, QString()};
         return p;
     }

@@ -175,6 +175,15 @@ void runRow(const Fault& f, const QString& disks, const QString& noDisks)
     EXPECT_EQ(r.recorder.messages.size(), 1);
 }
 
+// A usable prefix again, as the Options dialog would set it, with its reload.
+void curePrefix(FaultRig& r)
+{
+    r.settings.SnapshotPrefix = "IMG_";
+    r.t->BuildSnapshotOptions();
+    r.t->Reload();
+    r.player.load(0.25f, true, 5, 20);
+}
+
 const Fault kFaults[] = {
     {"snapshot folder missing: made as the disc's folder is", false, Mode::Button,
      [](FaultRig& r, const QString&) { r.settings.SnapshotPath = r.folder.file("new shots"); }, nullptr, {}, nullptr},
@@ -221,16 +230,12 @@ const Fault kFaults[] = {
              filler.write(QByteArray(kDiskBytes - (32 << 10), 'x'));
      },
      nullptr, {SaveProblem::DiskFull}, [](FaultRig& r) { QFile::remove(r.settings.SnapshotPath + "/filler"); }},
-    {"prefix ..: a name inside the folder", false, Mode::Single,
-     [](FaultRig& r, const QString&) { r.settings.SnapshotPrefix = ".."; }, nullptr, {}, nullptr},
+    {"prefix ..: names no image of its own", false, Mode::Single,
+     [](FaultRig& r, const QString&) { r.settings.SnapshotPrefix = ".."; }, nullptr, {SaveProblem::BadName},
+     curePrefix},
     {"prefix ../x: would lead out of the folder", false, Mode::Single,
      [](FaultRig& r, const QString&) { r.settings.SnapshotPrefix = "../x"; }, nullptr, {SaveProblem::BadName},
-     [](FaultRig& r) {
-         r.settings.SnapshotPrefix = "IMG_"; // as the Options dialog would, with its reload
-         r.t->BuildSnapshotOptions();
-         r.t->Reload();
-         r.player.load(0.25f, true, 5, 20);
-     }},
+     curePrefix},
 };
 
 } // namespace
@@ -266,19 +271,20 @@ TEST(CaptureFaults, EachFaultIsSaidOnceAndCaptureWorksAgain)
     EXPECT_EQ(status, 0) << "the rows' own checks failed (their output is above)";
 }
 
-TEST(CaptureFaults, TheDotDotPrefixSavesInsideTheFolder)
+TEST(CaptureFaults, TheDotDotPrefixSavesNothingAnywhere)
 {
     FaultRig r;
     r.settings.SnapshotPrefix = "..";
     openDisc(r);
     r.t->Capture();
     ASSERT_TRUE(r.player.writer.waitForDone(20000));
-    EXPECT_TRUE(QFileInfo(imageFolder(r) + "/..00001.png").isFile());
+    Pump(50);
+    EXPECT_EQ(r.player.writer.written(), 0u);
+    EXPECT_EQ(QDir(imageFolder(r)).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no hidden ..00001.png";
     EXPECT_EQ(QDir(r.settings.SnapshotPath).entryList(QDir::Files | QDir::Hidden), QStringList())
         << "nothing beside the image folder";
-    Pump(50);
-    EXPECT_EQ(static_cast<StageWidget*>(r.player.stageWidget())->notice(), "..00001.png")
-        << "the name shows over the picture";
+    ASSERT_EQ(r.recorder.messages.size(), 1);
+    EXPECT_TRUE(r.recorder.messages[0].text.contains(r.t->feedback().FailureText({QString(), SaveProblem::BadName, 0, QString()}).section(u'\n', 2)));
 }
 
 TEST(CaptureFaults, TheCountsOfALongCaptureShowOverThePicture)
