@@ -327,9 +327,10 @@ TEST(ShippedPacks, TheBuildPutsEachPackAndHelpPageIntoTheProgramFolder)
     const QString program = QStringLiteral(FRAMELIFT_PROGRAM_DIR);
     for (const QString& name : ShippedPacks()) {
         const QString base = name.chopped(4);
-        EXPECT_EQ(ReadFile(program + "/Lang/" + name), ReadFile(kSource + "/Lang/" + name)) << name.toStdString();
-        EXPECT_EQ(ReadFile(program + "/" + base + ".html"), ReadFile(kSource + "/help/" + base + ".html"))
-            << base.toStdString();
+        EXPECT_TRUE(ReadFile(program + "/Lang/" + name) == ReadFile(kSource + "/Lang/" + name))
+            << "Lang/" << name.toStdString() << " is missing from the program folder or differs from the source";
+        EXPECT_TRUE(ReadFile(program + "/" + base + ".html") == ReadFile(kSource + "/help/" + base + ".html"))
+            << base.toStdString() << ".html is missing from the program folder or differs from the source";
     }
 }
 
