@@ -26,7 +26,7 @@ CaptureCommands::CaptureCommands(Player& player, Settings& settings, const Langu
     , editMenu_(editMenu)
 {
     editMenu->addSeparator();
-    copyFrame = editMenu->addAction(QStringLiteral("&Copy Frame"));
+    copyFrame = editMenu->addAction(QStringLiteral("Cop&y Frame"));
     copyFrame->setShortcut(QKeySequence::Copy);
     window->addAction(copyFrame); // the shortcut works while the window shows
     openImageFolder = new QAction(QStringLiteral("Open Image &Folder"), fileMenu);

@@ -108,7 +108,7 @@ constexpr KeyText kExtra[] = {
     {"119", "The picture could not be encoded."},
     {"120", "Saved"},
     {"121", "Waiting"},
-    {"122", "&Copy Frame"},
+    {"122", "Cop&y Frame"},
     {"123", "Open Image &Folder"},
     {"124", "No disc has been opened yet, so there is no image folder."},
     {"125", "The image folder could not be opened."},

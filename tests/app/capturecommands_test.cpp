@@ -44,7 +44,7 @@ TEST(CaptureCommands, CopyFramePutsTheSquarePixelFrameOnTheClipboard)
 {
     CaptureWindow w;
     CaptureCommands& c = *w.form->captureCommands;
-    EXPECT_EQ(c.copyFrame->text(), "&Copy Frame");
+    EXPECT_EQ(c.copyFrame->text(), "Cop&y Frame");
     EXPECT_EQ(c.copyFrame->shortcut(), QKeySequence(QKeySequence::Copy));
     EXPECT_TRUE(w.form->editMenu->actions().contains(c.copyFrame));
     QGuiApplication::clipboard()->clear();

@@ -27,6 +27,13 @@ for f in usr/bin/framelift usr/share/framelift/Lang/English.ini usr/share/framel
          usr/share/icons/hicolor/scalable/apps/framelift.svg usr/share/doc/framelift/copyright; do
   [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
+# Every language pack of the source tree, and its help page, as shipped.
+for pack in "$source"/Lang/*.ini; do
+  name=$(basename "$pack")
+  cmp -s "$pack" "$root/usr/share/framelift/Lang/$name" || fail "the package lacks or changed Lang/$name"
+  cmp -s "$source/help/${name%.ini}.html" "$root/usr/share/framelift/${name%.ini}.html" ||
+    fail "the package lacks or changed ${name%.ini}.html"
+done
 for size in 48 128 256; do
   png=$root/usr/share/icons/hicolor/${size}x${size}/apps/framelift.png
   [ -f "$png" ] || fail "no ${size} px icon"

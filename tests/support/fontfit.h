@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -33,6 +36,33 @@ inline void expectTextsFit(const QWidget& window)
     }
     for (const QCheckBox* c : window.findChildren<QCheckBox*>())
         EXPECT_LE(c->sizeHint().width(), c->width()) << c->objectName().toStdString();
+}
+
+// A caption as it is drawn: "&" marks the access key and is not shown, "&&"
+// shows one ampersand.
+inline QString shownText(const QString& caption)
+{
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
+// Every push button shows its caption whole between the style's margins, and
+// every frame its title. (A button's size hint has a minimum width of its own,
+// so the caption is measured instead.)
+inline void expectCaptionsFit(const QWidget& window)
+{
+    for (const QPushButton* b : window.findChildren<QPushButton*>()) {
+        const int margins = 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(shownText(b->text())) + margins, b->width())
+            << b->objectName().toStdString() << ": " << b->text().toStdString();
+    }
+    for (const QGroupBox* g : window.findChildren<QGroupBox*>())
+        EXPECT_LE(g->minimumSizeHint().width(), g->width()) << g->objectName().toStdString();
 }
 
 } // namespace framelift::test
