@@ -211,9 +211,10 @@ TEST(ShippedPacks, EveryTextWithAnAccessKeyBelongsToAGroup)
     for (const auto& group : kAccessKeyGroups)
         grouped += group.keys;
     for (auto it = english.begin(); it != english.end(); ++it) {
-        if (AccessMarks(it.value()) > 0)
+        if (AccessMarks(it.value()) > 0) {
             EXPECT_TRUE(grouped.contains(it.key())) << "key " << it.key().toStdString()
                                                     << " has an access key: add it to its menu's group";
+        }
     }
     for (const QString& key : grouped)
         EXPECT_EQ(AccessMarks(english.value(key)), 1) << key.toStdString();
