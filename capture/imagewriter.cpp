@@ -27,9 +27,11 @@ struct Prepared {
     bool ok = false;
     bool skipped = false; // thrown away after a reported failure
     quint64 epoch = 0;
+    bool direct = false;  // came through submit()
     FolderNumbering::Pending file;
     CaptureFailure failure;
     CaptureRequest request;
+    std::function<void(bool)> done;
 };
 
 Prepared prepare(const ImageJob& job)
@@ -76,6 +78,7 @@ struct ImageWriter::State {
     struct Queued {
         quint64 ticket;
         quint64 epoch; // failures reported before it was taken
+        bool direct;   // from submit(): counts against maxPending
         ImageJob job;
     };
     std::deque<Queued> queue;
@@ -83,6 +86,9 @@ struct ImageWriter::State {
     quint64 nextTicket = 0;
     quint64 nextCommit = 0;
     int pending = 0;
+    // Jobs from submit() only: a sequential job's frames waiting under the
+    // byte budget never crowd out a snapshot asked for meanwhile.
+    int pendingDirect = 0;
     qint64 pendingBytes = 0; // frames held by queued jobs
     int peak = 0;
     bool stopping = false;
@@ -105,7 +111,7 @@ struct ImageWriter::State {
 
     void run();
     void commitReady();
-    void enqueue(ImageJob job, qint64 bytes);
+    void enqueue(ImageJob job, qint64 bytes, bool direct);
 };
 
 void ImageWriter::State::run()
@@ -135,6 +141,8 @@ void ImageWriter::State::run()
             p = prepare(item.job);
         }
         p.epoch = item.epoch;
+        p.direct = item.direct;
+        p.done = std::move(item.job.done);
         const qint64 bytes = bytesOf(item.job);
         item.job.image.reset(); // the frame is no longer needed while waiting for the turn
         {
@@ -187,11 +195,15 @@ void ImageWriter::State::commitReady()
                 ++written;
             ++nextCommit;
             --pending;
+            if (p.direct)
+                --pendingDirect;
             waiting = pending;
             if (pending == 0)
                 allDone.notify_all();
         }
         room.notify_all();
+        if (p.done)
+            p.done(!path.isEmpty());
         if (!path.isEmpty()) {
             emit owner->imageSaved(path, p.request.info);
         } else {
@@ -205,10 +217,12 @@ void ImageWriter::State::commitReady()
     }
 }
 
-void ImageWriter::State::enqueue(ImageJob job, qint64 bytes)
+void ImageWriter::State::enqueue(ImageJob job, qint64 bytes, bool direct)
 {
-    queue.push_back({nextTicket++, failureEpoch, std::move(job)});
+    queue.push_back({nextTicket++, failureEpoch, direct, std::move(job)});
     ++pending;
+    if (direct)
+        ++pendingDirect;
     pendingBytes += bytes;
 }
 
@@ -253,12 +267,12 @@ bool ImageWriter::submit(ImageJob job)
             while (!lock.try_lock() && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::yield();
         }
-        if (!lock.owns_lock() || d->stopping || d->failureLatched || d->pending >= d->maxPending) {
+        if (!lock.owns_lock() || d->stopping || d->failureLatched || d->pendingDirect >= d->maxPending) {
             ++d->dropped;
             return false;
         }
-        d->enqueue(std::move(job), bytes);
-        d->peak = std::max(d->peak, d->pending);
+        d->enqueue(std::move(job), bytes, true);
+        d->peak = std::max(d->peak, d->pendingDirect);
     }
     d->workReady.notify_one();
     return true;
@@ -276,7 +290,7 @@ bool ImageWriter::submitWaiting(ImageJob job, const std::atomic<bool>* cancel)
             ++d->dropped;
             return false;
         }
-        d->enqueue(std::move(job), bytes);
+        d->enqueue(std::move(job), bytes, false);
     }
     d->workReady.notify_one();
     return true;

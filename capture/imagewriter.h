@@ -44,8 +44,11 @@ public:
     ImageWriter(const ImageWriter&) = delete;
     ImageWriter& operator=(const ImageWriter&) = delete;
 
-    // Never blocks the caller; false when dropped (the queue is full, the
-    // writer is busy for more than a moment, or a failure is not yet acknowledged).
+    // Never blocks the caller; false when dropped (maxPending jobs from
+    // submit() are waiting, the writer is busy for more than a moment, or a
+    // failure is not yet acknowledged). Jobs from submitWaiting() never count
+    // against maxPending, so a snapshot still goes through while a
+    // sequential job keeps the budget full.
     bool submit(ImageJob job);
     // Waits for room under the byte budget; false when *cancel became true,
     // the writer is stopping, or a failure is not yet acknowledged.
