@@ -115,7 +115,8 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
 
     // A folder named on the command line is made with its parents, as mkdir -p would.
     QDir().mkpath(spec.request.folder);
-    ImageWriter writer;
+    // Saving is all this run does: the encoders need not give way to anything.
+    ImageWriter writer(8, ImageWriter::DefaultWorkers, nullptr, ImageWriter::Priority::Normal);
     std::optional<CaptureFailure> saveFailure;
     QObject::connect(&writer, &ImageWriter::saveFailed, &app,
                      [&](const CaptureFailure& failure) { saveFailure = failure; });

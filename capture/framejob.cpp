@@ -177,16 +177,14 @@ void FrameJob::Run()
     for (;;) {
         {
             std::unique_lock lock(d->mutex);
-            d->wake.wait(lock, [this] {
-                const qint64 end = d->knownLast();
-                return d->cancel || (end != OpenEnd ? true : d->next <= d->allowed);
-            });
+            // An open stretch is read up to the frame allowed; a closed one to its end.
+            d->wake.wait(lock, [this] { return d->cancel || d->knownLast() != OpenEnd || d->next <= d->allowed; });
             if (d->cancel) {
                 lock.unlock();
                 EndReading(FrameJobEnd::Cancelled);
                 return;
             }
-            if (d->next > d->knownLast())
+            if (d->knownLast() != OpenEnd && d->next > d->knownLast())
                 break;
         }
         std::optional<DecodedFrame> frame = reader.Read();

@@ -69,6 +69,7 @@ qint64 bytesOf(const ImageJob& job)
 struct ImageWriter::State {
     ImageWriter* owner = nullptr;
     int maxPending = 8;
+    Priority priority = Priority::Idle;
     qint64 byteBudget = DefaultByteBudget;
 
     mutable std::mutex mutex; // guards everything up to the counters
@@ -119,8 +120,10 @@ void ImageWriter::State::run()
     // Encoding takes whatever the window's thread and the decoder leave: an
     // idle-class thread gives way at once when either wakes, so the 10 ms
     // timer keeps its pace even while both cores encode.
-    sched_param idle{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    if (priority == Priority::Idle) {
+        sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    }
     for (;;) {
         Queued item;
         bool skip = false;
@@ -226,7 +229,7 @@ void ImageWriter::State::enqueue(ImageJob job, qint64 bytes, bool direct)
     pendingBytes += bytes;
 }
 
-ImageWriter::ImageWriter(int maxPending, int workers, QObject* parent)
+ImageWriter::ImageWriter(int maxPending, int workers, QObject* parent, Priority priority)
     : QObject(parent)
     , d(std::make_unique<State>())
 {
@@ -234,6 +237,7 @@ ImageWriter::ImageWriter(int maxPending, int workers, QObject* parent)
     qRegisterMetaType<framelift::FrameInfo>();
     d->owner = this;
     d->maxPending = std::max(1, maxPending);
+    d->priority = priority;
     const int count = std::max(1, workers);
     for (int i = 0; i < count; ++i)
         d->threads.emplace_back([state = d.get()] { state->run(); });

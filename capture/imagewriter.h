@@ -39,7 +39,14 @@ public:
     // What sequential jobs may keep queued: about 40 PAL frames.
     static constexpr qint64 DefaultByteBudget = 64ll << 20;
 
-    explicit ImageWriter(int maxPending = 8, int workers = DefaultWorkers, QObject* parent = nullptr);
+    // How the workers share the processor. Idle: they take only what the
+    // window's thread and the decoders leave, so playback keeps its pace
+    // (the window). Normal: like any other thread (a run without a window,
+    // where saving is all there is to do).
+    enum class Priority { Idle, Normal };
+
+    explicit ImageWriter(int maxPending = 8, int workers = DefaultWorkers, QObject* parent = nullptr,
+                         Priority priority = Priority::Idle);
     ~ImageWriter() override; // finishes the pending jobs, then stops its threads
     ImageWriter(const ImageWriter&) = delete;
     ImageWriter& operator=(const ImageWriter&) = delete;
