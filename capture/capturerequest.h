@@ -34,8 +34,8 @@ struct ImageJob {
     std::shared_ptr<const QImage> image; // RGB32, any size; shared, never modified
     QSize displaySize;                   // square-pixel size to save; invalid keeps the image's size
     // Called once for an accepted job when its turn is over, on one of the
-    // writer's threads, before the writer's own signals: true when the image
-    // is in place. A sequential job counts its own images with it and stops
+    // writer's threads, before the writer counts it done and before its own
+    // signals: true when the image is in place. A sequential job counts its own images with it and stops
     // at its first loss, before the window hears of the failure.
     std::function<void(bool saved)> done = nullptr;
 };

@@ -183,6 +183,10 @@ void ImageWriter::State::commitReady()
         } else if (p.ok) {
             path = numbering.commit(p.file, p.request.prefix, p.request.format, failure);
         }
+        // Told before the job counts as done, so whoever waits for the
+        // writer to be idle also finds every job told.
+        if (p.done)
+            p.done(!path.isEmpty());
         bool report = false;
         int waiting = 0;
         {
@@ -205,8 +209,6 @@ void ImageWriter::State::commitReady()
                 allDone.notify_all();
         }
         room.notify_all();
-        if (p.done)
-            p.done(!path.isEmpty());
         if (!path.isEmpty()) {
             emit owner->imageSaved(path, p.request.info);
         } else {

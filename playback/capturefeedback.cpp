@@ -20,6 +20,12 @@ CaptureFeedback::CaptureFeedback(Player& player, const Settings& settings, const
     // A player without a capture side of its own (a recording fake) has nothing to report.
     if (auto* host = dynamic_cast<CaptureHost*>(&player))
         writer_ = &host->imageWriter();
+    endTimer_.setSingleShot(true);
+    endTimer_.setInterval(NoticeMs);
+    connect(&endTimer_, &QTimer::timeout, this, [this] {
+        counts_.clear();
+        countedName_.clear();
+    });
     if (!writer_)
         return;
     connect(writer_, &ImageWriter::imageSaved, this, [this](const QString& path) { ShowSaved(path); });
@@ -41,11 +47,12 @@ void CaptureFeedback::ShowSaved(const QString& path)
         return;
     }
     countedName_ = QFileInfo(path).fileName();
-    s->showNotice(countedName_ + QStringLiteral("   ") + counts_, 0);
+    s->showNotice(countedName_ + QStringLiteral("   ") + counts_, endTimer_.isActive() ? NoticeMs : 0);
 }
 
 void CaptureFeedback::ShowCounts(quint64 saved, quint64 waiting)
 {
+    endTimer_.stop();
     counts_ = lang_.Text(QStringLiteral("120")) + u' ' + QString::number(saved) + QStringLiteral("   ")
         + lang_.Text(QStringLiteral("121")) + u' ' + QString::number(waiting);
     if (StageWidget* s = stage())
@@ -54,16 +61,18 @@ void CaptureFeedback::ShowCounts(quint64 saved, quint64 waiting)
 
 void CaptureFeedback::EndCounts()
 {
-    if (counts_.isEmpty())
+    if (counts_.isEmpty() || endTimer_.isActive())
         return;
     if (StageWidget* s = stage())
         s->showNotice(s->notice(), NoticeMs);
-    counts_.clear();
-    countedName_.clear();
+    // The names of the last images may still come: they show with the
+    // counts until the notice goes.
+    endTimer_.start();
 }
 
 void CaptureFeedback::Clear()
 {
+    endTimer_.stop();
     counts_.clear();
     countedName_.clear();
     if (StageWidget* s = stage())

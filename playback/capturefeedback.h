@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 namespace framelift {
 
@@ -31,7 +32,8 @@ public:
     void ShowSaved(const QString& path);
     // "Saved n   Waiting m" while a capture of many frames runs; it stays until replaced or cleared.
     void ShowCounts(quint64 saved, quint64 waiting);
-    // The capture of many frames ended: its last counts stay for NoticeMs.
+    // The capture of many frames ended: its last counts stay for NoticeMs,
+    // also beside the names of its last images.
     void EndCounts();
     void Clear();
 
@@ -54,6 +56,7 @@ private:
     ImageWriter* writer_ = nullptr;
     QString counts_;      // the counts shown; empty while none are
     QString countedName_; // the last image named while counts are shown
+    QTimer endTimer_;     // runs while the counts of an ended capture still show
 };
 
 } // namespace framelift
