@@ -13,7 +13,6 @@
 #include "system/programpaths.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -113,8 +112,6 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
     spec.request.format = command.format == RangeImageFormat::Jpg ? ImageFormat::Jpeg : ImageFormat::Png;
     spec.request.discLabel = DiscLabel(source);
 
-    // A folder named on the command line is made with its parents, as mkdir -p would.
-    QDir().mkpath(spec.request.folder);
     // Saving is all this run does: the encoders need not give way to anything.
     ImageWriter writer(8, ImageWriter::DefaultWorkers, nullptr, ImageWriter::Priority::Normal);
     std::optional<CaptureFailure> saveFailure;
@@ -122,12 +119,11 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
                      [&](const CaptureFailure& failure) { saveFailure = failure; });
     FrameJob job(writer, spec);
     FrameJobResult result;
-    QElapsedTimer sinceLine;
-    sinceLine.start();
+    QElapsedTimer sinceLine; // the first count is said at once, then one a second
     QObject::connect(&job, &FrameJob::progressed, &app, [&](const FrameJobProgress& p) {
-        if (sinceLine.elapsed() < kProgressMs)
+        if (sinceLine.isValid() && sinceLine.elapsed() < kProgressMs)
             return;
-        sinceLine.restart();
+        sinceLine.start();
         QString line = QStringLiteral("%1 of %2 frames saved").arg(p.saved).arg(p.total);
         if (p.secondsLeft >= 0)
             line += QStringLiteral(", %1 left").arg(FormatDuration(int(std::min(p.secondsLeft + 0.5, 1e8))));
