@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 using namespace framelift::test;
@@ -169,4 +171,34 @@ TEST(SaveRange, AFullDiskEndsWithStatusOneAndOnlyWholeImages)
     EXPECT_LT(images.size(), 500);
     EXPECT_EQ(CheckRun(images, 0), "");
     EXPECT_EQ(StrayFiles(out, "CFG_"), QStringList()) << "no partial or temporary file";
+}
+
+TEST(SaveRange, AnInterruptStopsItWithStatusOneAndTheImagesSavedStayWhole)
+{
+    Headless h;
+    const QString out = h.folder.file("out");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    p.setProcessEnvironment(env);
+    p.start(h.folder.file("framelift"),
+            {"--save-range", kFixtures + "/movie.iso", "--title", "1", "--from", "0", "--to", "499", "--out", out});
+    p.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    // Interrupted once it has said its first count.
+    while (!err.contains("frames saved") && p.waitForReadyRead(20000))
+        err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains("frames saved")) << err.toStdString();
+    ASSERT_EQ(::kill(pid_t(p.processId()), SIGINT), 0);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    err += p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    const QList<SavedImage> images = ReadSavedImages(out);
+    EXPECT_TRUE(err.contains(QStringLiteral("interrupted: %1 of 500 images saved").arg(images.size()).toLocal8Bit()))
+        << err.toStdString();
+    EXPECT_LT(images.size(), 500);
+    EXPECT_EQ(CheckRun(images, 0), "");
+    EXPECT_EQ(StrayFiles(out, "CFG_"), QStringList());
 }
