@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
-#include <optional>
 
 namespace framelift {
 
@@ -114,9 +113,6 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
 
     // Saving is all this run does: the encoders need not give way to anything.
     ImageWriter writer(8, ImageWriter::DefaultWorkers, nullptr, ImageWriter::Priority::Normal);
-    std::optional<CaptureFailure> saveFailure;
-    QObject::connect(&writer, &ImageWriter::saveFailed, &app,
-                     [&](const CaptureFailure& failure) { saveFailure = failure; });
     FrameJob job(writer, spec);
     FrameJobResult result;
     QElapsedTimer sinceLine; // the first count is said at once, then one a second
@@ -140,8 +136,6 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
     });
     job.Start();
     app.exec();
-    // The writer has told its failure by now: it comes before the job's last image.
-    QCoreApplication::processEvents();
 
     const QString range = QStringLiteral("frames %1 to %2 of title %3").arg(spec.first).arg(spec.last).arg(spec.title);
     switch (result.end) {
@@ -157,8 +151,7 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
     case FrameJobEnd::DiscFailed:
         return Failure(DiscFailureText(result.discError, result.detail));
     case FrameJobEnd::SaveFailed:
-        return Failure(saveFailure ? SaveFailureText(*saveFailure)
-                                   : QStringLiteral("capture stopped: an image could not be saved"));
+        return Failure(SaveFailureText(result.saveFailure));
     case FrameJobEnd::Cancelled:
         break;
     }

@@ -30,6 +30,8 @@ struct FrameJob::State {
     bool readerDone = false;
     bool finishedSent = false;
     FrameJobEnd readerEnd = FrameJobEnd::Done;
+    CaptureFailure saveFailure;     // the first image's failure
+    quint64 writerFailures = 0;     // failures the writer had reported when the job started
     DiscError discError = DiscError::None;
     QString detail;
     Clock::time_point startedAt = Clock::now();
@@ -68,6 +70,7 @@ struct FrameJob::State {
         r.titleFrames = titleFrames;
         r.discError = discError;
         r.detail = detail;
+        r.saveFailure = saveFailure;
         return r;
     }
 };
@@ -98,6 +101,7 @@ void FrameJob::Start()
     if (d->thread.joinable())
         return;
     d->startedAt = Clock::now();
+    d->writerFailures = writer_.failures();
     d->thread = std::thread([this] { Run(); });
 }
 
@@ -204,8 +208,15 @@ void FrameJob::Run()
             if (end != OpenEnd && frame->info.frame > end)
                 break;
         }
+        // Any capture's failure since the start stops the job, also one the
+        // user was already told of (the writer takes jobs again then).
+        if (writer_.failures() != d->writerFailures) {
+            EndReading(FrameJobEnd::SaveFailed);
+            return;
+        }
         request.info = frame->info;
-        ImageJob job{request, std::move(frame->image), frame->displaySize, [this](bool saved) { ImageDone(saved); }};
+        ImageJob job{request, std::move(frame->image), frame->displaySize,
+                     [this](bool saved, const CaptureFailure& failure) { ImageDone(saved, failure); }};
         {
             // Counted before the writer can call back for it.
             std::lock_guard lock(d->mutex);
@@ -252,7 +263,7 @@ void FrameJob::EndReading(FrameJobEnd end, DiscError error, const QString& detai
 }
 
 // One of the writer's threads, once per frame handed over.
-void FrameJob::ImageDone(bool saved)
+void FrameJob::ImageDone(bool saved, const CaptureFailure& failure)
 {
     FrameJobResult result;
     FrameJobProgress progress;
@@ -265,6 +276,7 @@ void FrameJob::ImageDone(bool saved)
         } else if (!d->lost) {
             // The first loss stops the reading at once.
             d->lost = true;
+            d->saveFailure = failure;
             d->cancel = true;
             d->wake.notify_all();
         }

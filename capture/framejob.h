@@ -11,10 +11,12 @@
 // the writer takes the frames.
 //
 // Cancel() stops the reading; what was handed over is still saved whole.
-// The job stops at its first image that cannot be saved (the writer reports
-// that failure itself) and when the disc cannot be read. Progress and the
+// The job stops at its first image that cannot be saved, and at any failure
+// the writer reports after the job started (the writer reports it itself),
+// and when the disc cannot be read. Progress and the
 // end arrive as signals, queued to the thread that owns the job; the job
 // needs no display.
+#include "capture/capturefailure.h"
 #include "capture/capturerequest.h"
 #include "disc/discerror.h"
 #include "disc/framereader.h"
@@ -61,6 +63,9 @@ struct FrameJobResult {
     qint64 titleFrames = -1;   // frames in the title; -1 when it could not be opened
     DiscError discError = DiscError::None;
     QString detail;            // what went wrong with the disc, in English
+    // SaveFailed: why this job's first image could not be saved; its folder is
+    // empty when another capture's failure stopped the job.
+    CaptureFailure saveFailure;
 };
 
 class FrameJob : public QObject {
@@ -101,7 +106,7 @@ signals:
 private:
     struct State;
     void Run();
-    void ImageDone(bool saved);
+    void ImageDone(bool saved, const CaptureFailure& failure);
     void EndReading(FrameJobEnd end, DiscError error = DiscError::None, const QString& detail = QString());
 
     ImageWriter& writer_;

@@ -31,7 +31,7 @@ struct Prepared {
     FolderNumbering::Pending file;
     CaptureFailure failure;
     CaptureRequest request;
-    std::function<void(bool)> done;
+    std::function<void(bool, const CaptureFailure&)> done;
 };
 
 Prepared prepare(const ImageJob& job)
@@ -186,7 +186,7 @@ void ImageWriter::State::commitReady()
         // Told before the job counts as done, so whoever waits for the
         // writer to be idle also finds every job told.
         if (p.done)
-            p.done(!path.isEmpty());
+            p.done(!path.isEmpty(), latched || p.skipped ? CaptureFailure{} : failure);
         bool report = false;
         int waiting = 0;
         {
@@ -315,6 +315,12 @@ void ImageWriter::clearFailure()
 {
     std::lock_guard lock(d->mutex);
     d->failureLatched = false;
+}
+
+quint64 ImageWriter::failures() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->failureEpoch;
 }
 
 bool ImageWriter::failureReported() const

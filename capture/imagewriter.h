@@ -65,6 +65,9 @@ public:
     // The failure was reported to the user: take jobs again.
     void clearFailure();
     bool failureReported() const;
+    // How many failures were reported so far: a sequential job stops when
+    // this grows, also after the user was told and the writer takes jobs again.
+    quint64 failures() const;
 
     bool waitForDone(int msecs); // true when nothing is pending; negative waits without limit
 

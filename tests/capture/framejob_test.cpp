@@ -240,6 +240,8 @@ TEST(FrameJob, WhatCannotBeReadOrSavedEndsTheJobWithItsReason)
         }
         ASSERT_TRUE(run.writer.waitForDone(20000));
         if (c.folderIsAFile) {
+            EXPECT_EQ(run.result->saveFailure.problem, SaveProblem::NotAFolder);
+            EXPECT_EQ(run.result->saveFailure.folder, run.folder());
             ASSERT_TRUE(WaitFor([&] { return !run.failures.isEmpty(); }, 5000));
             Pump(100);
             ASSERT_EQ(run.failures.size(), 1) << "one failure, told once";
@@ -252,4 +254,29 @@ TEST(FrameJob, WhatCannotBeReadOrSavedEndsTheJobWithItsReason)
             EXPECT_TRUE(run.failures.isEmpty());
         }
     }
+}
+
+TEST(FrameJob, AnotherCapturesFailureStopsItEvenAfterTheUserWasTold)
+{
+    // A snapshot into a blocked folder fails while Each Frame waits for the
+    // picture to move on; the window tells the user and the writer takes jobs
+    // again, but the job must not go on into a second failure.
+    JobRun run;
+    run.start(run.spec("movie.iso", 1, 40, FrameJob::OpenEnd));
+    run.job->AllowUpTo(44);
+    ASSERT_TRUE(WaitFor([&] { return run.saved() == 5; }));
+    run.out.write("blocked", "a file where a folder should be");
+    ImageJob snapshot{{run.out.file("blocked"), "IMG_", ImageFormat::Jpeg, "LABEL", {}},
+                      std::make_shared<const QImage>(720, 576, QImage::Format_RGB32), QSize(768, 576)};
+    ASSERT_TRUE(run.writer.submit(std::move(snapshot)));
+    ASSERT_TRUE(WaitFor([&] { return run.failures.size() == 1; }));
+    run.writer.clearFailure(); // the user was told
+    run.job->AllowUpTo(60);
+    ASSERT_TRUE(run.finish());
+    EXPECT_EQ(run.result->end, FrameJobEnd::SaveFailed);
+    EXPECT_EQ(run.result->saveFailure.folder, "") << "not this job's own image";
+    EXPECT_EQ(run.result->saved, 5u);
+    EXPECT_EQ(ReadSavedImages(run.folder()).size(), 5);
+    Pump(100);
+    EXPECT_EQ(run.failures.size(), 1) << "no second failure";
 }

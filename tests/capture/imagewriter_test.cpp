@@ -325,11 +325,15 @@ TEST(ImageWriter, EachAcceptedJobIsToldOnceWhetherItWasSaved)
     dir.write("blocked", "a file where the folder should be");
     std::mutex mutex;
     QList<QPair<int, bool>> told;
+    QList<SaveProblem> reasons;
+    QStringList folders;
     ImageWriter writer(8, 2);
     auto counted = [&](ImageJob j, int number) {
-        j.done = [&, number](bool saved) {
+        j.done = [&, number](bool saved, const CaptureFailure& failure) {
             std::lock_guard lock(mutex);
             told << qMakePair(number, saved);
+            reasons << failure.problem;
+            folders << failure.folder;
         };
         return j;
     };
@@ -348,5 +352,10 @@ TEST(ImageWriter, EachAcceptedJobIsToldOnceWhetherItWasSaved)
         EXPECT_EQ(told[i].first, i) << "in submit order";
         EXPECT_EQ(told[i].second, i < 3) << i;
     }
+    EXPECT_EQ(reasons[3], SaveProblem::NotAFolder) << "the failing image says why";
+    EXPECT_EQ(folders[3], dir.file("blocked"));
+    for (int i = 4; i < accepted; ++i)
+        EXPECT_EQ(folders[i], "") << "thrown away after the failure: " << i;
     EXPECT_EQ(writer.written(), 3u);
+    EXPECT_EQ(writer.failures(), 1u);
 }
