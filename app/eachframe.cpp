@@ -61,20 +61,20 @@ void EachFrameCapture::Toggle()
         ui().message(lang_.Text(QStringLiteral("162")), QString(), MsgIcon::Information);
         return;
     }
-    FrameJobSpec spec;
-    spec.disc = ResolveDisc(settings_.CurrentDrive).path;
-    spec.title = frame.info.title;
-    spec.first = frame.info.frame;
-    spec.last = FrameJob::OpenEnd;
-    spec.request = CaptureRequestOf(settings_);
-    auto job = std::make_unique<FrameJob>(host->imageWriter(), spec);
+    FrameJobPlan plan;
+    plan.disc = ResolveDisc(settings_.CurrentDrive).path;
+    plan.title = frame.info.title;
+    plan.first = frame.info.frame;
+    plan.last = FrameJob::OpenEnd;
+    plan.request = CaptureRequestOf(settings_);
+    auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
     FrameJob* started = job.get();
     connect(started, &FrameJob::finished, this,
             [this, started](const FrameJobResult& result) { JobFinished(started, result); });
     current_ = started;
-    lastSeen_ = spec.first;
+    lastSeen_ = plan.first;
     untitledTicks_ = 0;
-    started->AllowUpTo(spec.first);
+    started->AllowUpTo(plan.first);
     started->Start();
     jobs_.push_back(std::move(job));
     emit jobStarted(started);
@@ -89,7 +89,7 @@ void EachFrameCapture::SwitchOff()
     // The frame on screen now is the last one, when it is still of the title.
     if (auto* source = dynamic_cast<FrameSource*>(&player_)) {
         const DecodedFrame frame = source->CurrentFrame();
-        if (frame.image && frame.info.title == current_->Spec().title && frame.info.frame >= 0)
+        if (frame.image && frame.info.title == current_->Plan().title && frame.info.frame >= 0)
             last = frame.info.frame;
     }
     End(last);
@@ -125,7 +125,7 @@ void EachFrameCapture::Tick()
     const DecodedFrame frame = source->CurrentFrame();
     if (!frame.image)
         return;
-    const int title = current_->Spec().title;
+    const int title = current_->Plan().title;
     const bool otherTitle = frame.info.title > 0 && frame.info.title != title;
     untitledTicks_ = frame.info.title <= 0 ? untitledTicks_ + 1 : 0;
     if (otherTitle || untitledTicks_ >= kTicksWithoutTitle) {

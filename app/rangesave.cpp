@@ -110,20 +110,20 @@ bool RangeSave::SaveRange()
     if (!host)
         return false;
 
-    FrameJobSpec spec;
-    spec.disc = ResolveDisc(settings_.CurrentDrive).path;
-    spec.title = in_->title;
-    spec.first = in_->frame;
-    spec.last = out_->frame;
+    FrameJobPlan plan;
+    plan.disc = ResolveDisc(settings_.CurrentDrive).path;
+    plan.title = in_->title;
+    plan.first = in_->frame;
+    plan.last = out_->frame;
     // A mark is taken from the picture's estimated number while playing: one
     // just past the title's end means its last frame.
-    spec.clampEnd = true;
-    spec.request = CaptureRequestOf(settings_);
-    job_ = std::make_unique<FrameJob>(host->imageWriter(), spec);
+    plan.clampEnd = true;
+    plan.request = CaptureRequestOf(settings_);
+    job_ = std::make_unique<FrameJob>(host->imageWriter(), plan);
 
     dialog_ = new RangeDialog(lang_, settings_.CancelCaption, window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
-    dialog_->SetRange(spec.title, in_->timecode, out_->timecode, spec.last - spec.first + 1);
+    dialog_->SetRange(plan.title, in_->timecode, out_->timecode, plan.last - plan.first + 1);
     connect(job_.get(), &FrameJob::progressed, dialog_, &RangeDialog::SetProgress);
     connect(job_.get(), &FrameJob::finished, this, &RangeSave::Finished);
     connect(dialog_, &RangeDialog::cancelRequested, this, [this] {

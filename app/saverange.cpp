@@ -101,19 +101,19 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
     if (from.frame > to.frame)
         return BadCommand(QStringLiteral("--from '%1' comes after --to '%2'").arg(command.from, command.to));
 
-    FrameJobSpec spec;
-    spec.disc = source.path;
-    spec.title = command.title;
-    spec.first = from.frame;
-    spec.last = to.frame;
-    spec.request.folder = command.outFolder;
-    spec.request.prefix = command.prefix.isEmpty() ? SettingsPrefix() : command.prefix;
-    spec.request.format = command.format == RangeImageFormat::Jpg ? ImageFormat::Jpeg : ImageFormat::Png;
-    spec.request.discLabel = DiscLabel(source);
+    FrameJobPlan plan;
+    plan.disc = source.path;
+    plan.title = command.title;
+    plan.first = from.frame;
+    plan.last = to.frame;
+    plan.request.folder = command.outFolder;
+    plan.request.prefix = command.prefix.isEmpty() ? SettingsPrefix() : command.prefix;
+    plan.request.format = command.format == RangeImageFormat::Jpg ? ImageFormat::Jpeg : ImageFormat::Png;
+    plan.request.discLabel = DiscLabel(source);
 
     // Saving is all this run does: the encoders need not give way to anything.
     ImageWriter writer(8, ImageWriter::DefaultWorkers, nullptr, ImageWriter::Priority::Normal);
-    FrameJob job(writer, spec);
+    FrameJob job(writer, plan);
     FrameJobResult result;
     QElapsedTimer sinceLine; // the first count is said at once, then one a second
     QObject::connect(&job, &FrameJob::progressed, &app, [&](const FrameJobProgress& p) {
@@ -137,10 +137,10 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
     job.Start();
     app.exec();
 
-    const QString range = QStringLiteral("frames %1 to %2 of title %3").arg(spec.first).arg(spec.last).arg(spec.title);
+    const QString range = QStringLiteral("frames %1 to %2 of title %3").arg(plan.first).arg(plan.last).arg(plan.title);
     switch (result.end) {
     case FrameJobEnd::Done:
-        Say(QStringLiteral("%1 images saved (%2) in %3").arg(result.saved).arg(range, spec.request.folder));
+        Say(QStringLiteral("%1 images saved (%2) in %3").arg(result.saved).arg(range, plan.request.folder));
         return 0;
     case FrameJobEnd::OutOfRange:
         return BadCommand(QStringLiteral("%1 are not all in the title: it has %2 frames (0 to %3, the last at %4)")
@@ -158,7 +158,7 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
     return Failure(QStringLiteral("%1: %2 of %3 images saved before it stopped")
                        .arg(interrupted ? QStringLiteral("interrupted") : QStringLiteral("cancelled"))
                        .arg(result.saved)
-                       .arg(spec.last - spec.first + 1));
+                       .arg(plan.last - plan.first + 1));
 }
 
 } // namespace framelift

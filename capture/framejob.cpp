@@ -75,16 +75,16 @@ struct FrameJob::State {
     }
 };
 
-FrameJob::FrameJob(ImageWriter& writer, FrameJobSpec spec, QObject* parent)
+FrameJob::FrameJob(ImageWriter& writer, FrameJobPlan plan, QObject* parent)
     : QObject(parent)
     , writer_(writer)
-    , spec_(std::move(spec))
+    , plan_(std::move(plan))
     , d(std::make_unique<State>())
 {
     qRegisterMetaType<framelift::FrameJobProgress>();
     qRegisterMetaType<framelift::FrameJobResult>();
-    d->next = spec_.first;
-    d->last = spec_.last;
+    d->next = plan_.first;
+    d->last = plan_.last;
 }
 
 FrameJob::~FrameJob()
@@ -141,7 +141,7 @@ bool FrameJob::Finished() const
 FrameJobProgress FrameJob::Progress() const
 {
     std::lock_guard lock(d->mutex);
-    return d->progress(spec_.first);
+    return d->progress(plan_.first);
 }
 
 qint64 FrameJob::TitleFrames() const
@@ -154,8 +154,8 @@ qint64 FrameJob::TitleFrames() const
 void FrameJob::Run()
 {
     FrameReader reader;
-    reader.SetOptions(spec_.reader);
-    if (!reader.Open(spec_.disc) || !reader.SelectTitle(spec_.title)) {
+    reader.SetOptions(plan_.reader);
+    if (!reader.Open(plan_.disc) || !reader.SelectTitle(plan_.title)) {
         EndReading(FrameJobEnd::DiscFailed, reader.Error(), reader.ErrorDetail());
         return;
     }
@@ -164,20 +164,20 @@ void FrameJob::Run()
         std::lock_guard lock(d->mutex);
         d->titleFrames = frames;
     }
-    const bool namedLast = spec_.last != OpenEnd && spec_.last != TitleEnd;
-    if (spec_.first < 0 || spec_.first >= frames || (namedLast && spec_.last >= frames && !spec_.clampEnd)) {
+    const bool namedLast = plan_.last != OpenEnd && plan_.last != TitleEnd;
+    if (plan_.first < 0 || plan_.first >= frames || (namedLast && plan_.last >= frames && !plan_.clampEnd)) {
         EndReading(FrameJobEnd::OutOfRange);
         return;
     }
-    if (namedLast && spec_.last >= frames) {
+    if (namedLast && plan_.last >= frames) {
         std::lock_guard lock(d->mutex);
         d->last = std::min(d->last, frames - 1);
     }
-    if (!reader.Seek(spec_.first)) {
+    if (!reader.Seek(plan_.first)) {
         EndReading(FrameJobEnd::DiscFailed, reader.Error(), reader.ErrorDetail());
         return;
     }
-    CaptureRequest request = spec_.request;
+    CaptureRequest request = plan_.request;
     for (;;) {
         {
             std::unique_lock lock(d->mutex);
@@ -252,8 +252,8 @@ void FrameJob::EndReading(FrameJobEnd end, DiscError error, const QString& detai
             d->lost = true;
         if (d->committed == d->submitted && !d->finishedSent) {
             d->finishedSent = send = true;
-            result = d->result(spec_.first);
-            progress = d->progress(spec_.first);
+            result = d->result(plan_.first);
+            progress = d->progress(plan_.first);
         }
     }
     if (send) {
@@ -283,13 +283,13 @@ void FrameJob::ImageDone(bool saved, const CaptureFailure& failure)
         const Clock::time_point now = Clock::now();
         if (d->readerDone && d->committed == d->submitted && !d->finishedSent) {
             d->finishedSent = sendFinished = sendProgress = true;
-            result = d->result(spec_.first);
+            result = d->result(plan_.first);
         } else if (now - d->lastProgress >= std::chrono::milliseconds(ProgressMs)) {
             sendProgress = true;
         }
         if (sendProgress) {
             d->lastProgress = now;
-            progress = d->progress(spec_.first);
+            progress = d->progress(plan_.first);
         }
     }
     if (sendProgress)

@@ -31,7 +31,7 @@ namespace framelift {
 
 class ImageWriter;
 
-struct FrameJobSpec {
+struct FrameJobPlan {
     QString disc;            // a resolved disc path (DiscSource::path)
     int title = 0;           // 1-based
     qint64 first = 0;        // the first frame of the stretch
@@ -71,11 +71,11 @@ struct FrameJobResult {
 class FrameJob : public QObject {
     Q_OBJECT
 public:
-    // For FrameJobSpec::last and Finish().
+    // For FrameJobPlan::last and Finish().
     static constexpr qint64 OpenEnd = -1;
     static constexpr qint64 TitleEnd = std::numeric_limits<qint64>::max();
 
-    FrameJob(ImageWriter& writer, FrameJobSpec spec, QObject* parent = nullptr);
+    FrameJob(ImageWriter& writer, FrameJobPlan plan, QObject* parent = nullptr);
     // Cancels, then waits for the reading thread and for the writer to be
     // done with every frame handed over.
     ~FrameJob() override;
@@ -91,7 +91,7 @@ public:
     void Finish(qint64 last);
     void Cancel();
 
-    const FrameJobSpec& Spec() const { return spec_; }
+    const FrameJobPlan& Plan() const { return plan_; }
     bool Finished() const;         // true once finished() was emitted
     FrameJobProgress Progress() const;
     qint64 TitleFrames() const;    // -1 until the title is open
@@ -110,7 +110,7 @@ private:
     void EndReading(FrameJobEnd end, DiscError error = DiscError::None, const QString& detail = QString());
 
     ImageWriter& writer_;
-    const FrameJobSpec spec_;
+    const FrameJobPlan plan_;
     std::unique_ptr<State> d;
 };
 

@@ -82,7 +82,7 @@ TEST(FrameCapture, EachFrameSavesTheStretchPlayedOnEachDisc)
         const int shownAtOn = w.onScreen();
         w.commands().eachFrameButton->click();
         ASSERT_TRUE(w.eachFrame().On());
-        const qint64 first = w.eachFrame().Jobs().front()->Spec().first;
+        const qint64 first = w.eachFrame().Jobs().front()->Plan().first;
         Pump(1500);
         const int shownAtOff = w.onScreen();
         w.commands().eachFrameButton->click();
@@ -114,7 +114,7 @@ TEST(FrameCapture, TheEndOfTheTitleEndsEachFrameAtItsLastFrame)
     ASSERT_TRUE(WaitFor([&] { return w.onScreen() >= 440; }, 10000));
     w.commands().eachFrameButton->click();
     ASSERT_TRUE(w.eachFrame().On());
-    const qint64 first = w.eachFrame().Jobs().front()->Spec().first;
+    const qint64 first = w.eachFrame().Jobs().front()->Plan().first;
     ASSERT_TRUE(WaitFor([&] { return !w.eachFrame().On(); }, 15000)) << "the title's end switches it off";
     EXPECT_FALSE(w.commands().eachFrameButton->isChecked());
     ASSERT_TRUE(w.saved());

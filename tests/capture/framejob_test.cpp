@@ -38,9 +38,9 @@ struct JobRun {
 
     QString folder() const { return out.file("images"); }
 
-    FrameJobSpec spec(const QString& disc, int title, qint64 first, qint64 last, ImageFormat format = ImageFormat::Jpeg)
+    FrameJobPlan plan(const QString& disc, int title, qint64 first, qint64 last, ImageFormat format = ImageFormat::Jpeg)
     {
-        FrameJobSpec s;
+        FrameJobPlan s;
         s.disc = disc.startsWith(u'/') ? disc : kFixtures + u'/' + disc;
         s.title = title;
         s.first = first;
@@ -52,7 +52,7 @@ struct JobRun {
         return s;
     }
 
-    void start(const FrameJobSpec& s)
+    void start(const FrameJobPlan& s)
     {
         QObject::connect(&writer, &ImageWriter::saveFailed, &context, [this](const CaptureFailure& f) { failures << f; });
         job = std::make_unique<FrameJob>(writer, s);
@@ -95,7 +95,7 @@ TEST(FrameJob, AStretchGivesEveryFrameOnceInOrderOnEachDisc)
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 title %2 from %3").arg(c.disc).arg(c.title).arg(c.first).toStdString());
         JobRun run;
-        run.start(run.spec(c.disc, c.title, c.first, c.last, c.format));
+        run.start(run.plan(c.disc, c.title, c.first, c.last, c.format));
         ASSERT_TRUE(run.finish());
         const qint64 count = c.lastFrame - c.first + 1;
         EXPECT_EQ(run.result->end, FrameJobEnd::Done);
@@ -127,7 +127,7 @@ TEST(FrameJob, AnOpenStretchReadsOnlyAsFarAsItIsAllowed)
     // As Each Frame runs it: the frame on screen moves on, then the stretch
     // is ended at the frame shown when it is switched off.
     JobRun run;
-    run.start(run.spec("movie.iso", 1, 40, FrameJob::OpenEnd));
+    run.start(run.plan("movie.iso", 1, 40, FrameJob::OpenEnd));
     run.job->AllowUpTo(44);
     ASSERT_TRUE(WaitFor([&] { return run.saved() == 5; }));
     QThread::msleep(300); // time enough to read far ahead, were it allowed
@@ -162,7 +162,7 @@ TEST(FrameJob, TheEndNeverTakesBackWhatWasHandedOver)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         JobRun run;
-        run.start(run.spec("movie.iso", 1, 40, FrameJob::OpenEnd));
+        run.start(run.plan("movie.iso", 1, 40, FrameJob::OpenEnd));
         if (c.allowed >= 0) {
             run.job->AllowUpTo(c.allowed);
             ASSERT_TRUE(WaitFor([&] { return run.saved() == quint64(c.allowed - 40 + 1); }));
@@ -181,7 +181,7 @@ TEST(FrameJob, CancelLeavesOnlyWholeImagesOfTheFramesFromTheStart)
 {
     JobRun run;
     run.writer.setByteBudget(1); // one frame at a time: the reader waits for each
-    run.start(run.spec("movie.iso", 1, 100, 499, ImageFormat::Png));
+    run.start(run.plan("movie.iso", 1, 100, 499, ImageFormat::Png));
     ASSERT_TRUE(WaitFor([&] { return run.saved() >= 10; }));
     run.job->Cancel();
     ASSERT_TRUE(run.finish());
@@ -225,9 +225,9 @@ TEST(FrameJob, WhatCannotBeReadOrSavedEndsTheJobWithItsReason)
         JobRun run;
         if (c.folderIsAFile)
             run.out.write("images", "in the way");
-        FrameJobSpec spec = run.spec(c.disc, c.title, c.first, c.last);
-        spec.clampEnd = c.clampEnd;
-        run.start(spec);
+        FrameJobPlan plan = run.plan(c.disc, c.title, c.first, c.last);
+        plan.clampEnd = c.clampEnd;
+        run.start(plan);
         ASSERT_TRUE(run.finish());
         EXPECT_EQ(run.result->end, c.end);
         EXPECT_EQ(run.result->discError, c.error);
@@ -262,7 +262,7 @@ TEST(FrameJob, AnotherCapturesFailureStopsItEvenAfterTheUserWasTold)
     // picture to move on; the window tells the user and the writer takes jobs
     // again, but the job must not go on into a second failure.
     JobRun run;
-    run.start(run.spec("movie.iso", 1, 40, FrameJob::OpenEnd));
+    run.start(run.plan("movie.iso", 1, 40, FrameJob::OpenEnd));
     run.job->AllowUpTo(44);
     ASSERT_TRUE(WaitFor([&] { return run.saved() == 5; }));
     run.out.write("blocked", "a file where a folder should be");
