@@ -2,6 +2,8 @@
 //  - Each Frame from the first frame to the last, through the program's
 //    window (MainForm with VlcPlayer, offscreen) with real playback: the
 //    button is pressed on the first frame and the title plays to its end;
+//  - Save Range in the window while the disc plays on (marks at the first
+//    and the last frame);
 //  - Save Range over the whole title, as `framelift --save-range` runs it
 //    (the program itself, timed from outside), PNG and JPG;
 //  - the same range through ffmpeg on one thread, in the same run:
@@ -12,7 +14,7 @@
 // ratio to ffmpeg, and the peak RSS of each run.
 //
 //   range_bench [disc.iso]             all cases
-//   range_bench eachframe disc.iso     the Each Frame case alone (what the parent runs)
+//   range_bench eachframe|windowrange disc.iso folder   one window case (what the parent runs)
 #include "childrun.h"
 #include "framecode.h"
 #include "waitfor.h"
@@ -20,6 +22,7 @@
 #include "app/eachframe.h"
 #include "app/framecommands.h"
 #include "app/mainform.h"
+#include "app/rangesave.h"
 #include "capture/imagemetadata.h"
 #include "playback/vlcplayer.h"
 #include "system/ui.h"
@@ -194,12 +197,70 @@ int RunEachFrame(int argc, char** argv, const char* disc, const char* folderOut)
     return 0;
 }
 
+// Save Range in the window while the disc plays: the marks at the first and
+// the last frame (set while paused there), then playback from 6 s on and the
+// range saved meanwhile through the player's own writer, whose encoders give
+// way to playback.
+int RunWindowRange(int argc, char** argv, const char* disc, const char* folderOut)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bench::NoWaitUi quiet;
+    framelift::setUi(&quiet);
+    QTemporaryDir folder;
+    framelift::Settings settings;
+    settings.Paths = framelift::ProgramPaths::Portable(folder.path());
+    auto owned = std::make_unique<framelift::VlcPlayer>(QStringList{QStringLiteral("--aout=adummy")});
+    framelift::VlcPlayer* player = owned.get();
+    framelift::MainForm form(settings, std::move(owned));
+    form.Load();
+    settings.SnapshotPath = QString::fromLocal8Bit(folderOut);
+    form.transport().BuildSnapshotOptions();
+    form.show();
+    form.transport().OpenMedia(QString::fromLocal8Bit(disc), QStringLiteral("MOVIE"));
+    using framelift::test::WaitFor;
+    if (!WaitFor([&] { return player->IsPlaying() && player->currentFrame(); }, 20000)) {
+        std::printf("windowrange: the disc did not play\n");
+        return 1;
+    }
+    form.transport().Pause();
+    player->SetPlayPosition(0);
+    WaitFor([&] { return player->CurrentFrame().info.frame == 0; }, 3000);
+    form.frameCommands->markIn->trigger();
+    player->SetPlayPosition(0.999f);
+    WaitFor([&] { return player->CurrentFrame().info.frame >= 495; }, 3000);
+    form.frameCommands->markOut->trigger();
+    player->SetPlayPosition(0.3f);
+    form.transport().Play();
+    WaitFor([&] { return player->IsPlaying(); }, 5000);
+    const framelift::RangeSave& range = *form.frameCommands->rangeSave;
+    QElapsedTimer clock;
+    clock.start();
+    form.frameCommands->saveRange->trigger();
+    bool playedThrough = true;
+    WaitFor([&] {
+        playedThrough = playedThrough && player->IsPlaying();
+        return !range.Job();
+    }, 60000);
+    player->imageWriter().waitForDone(60000);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const qint64 frames = range.Out()->frame - range.In()->frame + 1;
+    std::printf("windowrange in=%lld out=%lld frames=%lld s=%.2f frames_per_s=%.1f realtime_x=%.1f playing_throughout=%d "
+                "peak_rss_mb=%.1f\n",
+                qlonglong(range.In()->frame), qlonglong(range.Out()->frame), qlonglong(frames), seconds,
+                frames / seconds, frames / kFramesPerSecond / seconds, int(playedThrough), bench::PeakRssMb());
+    framelift::setUi(nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "eachframe") == 0)
         return RunEachFrame(argc, argv, argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "windowrange") == 0)
+        return RunWindowRange(argc, argv, argv[2], argv[3]);
 
     const QString disc = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(FRAMELIFT_FIXTURE_DIR "/movie.iso");
     const QString vob = QString(disc).replace(QStringLiteral(".iso"), QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"));
@@ -218,6 +279,17 @@ int main(int argc, char** argv)
         child.waitForFinished(120000);
         std::printf("%s", child.readAllStandardOutput().constData());
         PrintTally("each frame (window):", Count(out.path() + QStringLiteral("/MOVIE Images"), titleFrames), titleFrames);
+    }
+
+    // Save Range in the window, while the disc plays.
+    {
+        QTemporaryDir out;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("windowrange"), disc, out.path()});
+        child.waitForFinished(120000);
+        std::printf("%s", child.readAllStandardOutput().constData());
+        PrintTally("save range (window):", Count(out.path() + QStringLiteral("/MOVIE Images"), titleFrames), titleFrames);
     }
 
     // Save Range over the whole title, as the command line runs it.
