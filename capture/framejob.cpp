@@ -202,12 +202,6 @@ void FrameJob::Run()
             d->last = d->next - 1;
             break;
         }
-        {
-            std::lock_guard lock(d->mutex);
-            const qint64 end = d->knownLast();
-            if (end != OpenEnd && frame->info.frame > end)
-                break;
-        }
         // Any capture's failure since the start stops the job, also one the
         // user was already told of (the writer takes jobs again then).
         if (writer_.failures() != d->writerFailures) {
@@ -218,9 +212,15 @@ void FrameJob::Run()
         ImageJob job{request, std::move(frame->image), frame->displaySize,
                      [this](bool saved, const CaptureFailure& failure) { ImageDone(saved, failure); }};
         {
-            // Counted before the writer can call back for it.
+            // Past the end named meanwhile: not handed over. Otherwise it
+            // counts as handed over before the writer can call back for it,
+            // and an end named from now on cannot fall short of it.
             std::lock_guard lock(d->mutex);
+            const qint64 end = d->knownLast();
+            if (end != OpenEnd && frame->info.frame > end)
+                break;
             ++d->submitted;
+            d->next = frame->info.frame + 1;
         }
         if (!writer_.submitWaiting(std::move(job), &d->cancel)) {
             std::unique_lock lock(d->mutex);
@@ -231,8 +231,6 @@ void FrameJob::Run()
             EndReading(cancelled ? FrameJobEnd::Cancelled : FrameJobEnd::SaveFailed);
             return;
         }
-        std::lock_guard lock(d->mutex);
-        d->next = frame->info.frame + 1;
     }
     EndReading(FrameJobEnd::Done);
 }
