@@ -4,6 +4,7 @@
 
 #include "about/aboutform.h"
 #include "app/capturecommands.h"
+#include "app/framecommands.h"
 #include "settings/optionsdialog.h"
 #include "settings/timedsnapshotsdialog.h"
 
@@ -45,6 +46,7 @@ void MainForm::ApplyCaptions()
     aboutMenu->setText(T("43"));
     openImageCommand->setText(T("035"));
     captureCommands->ApplyCaptions();
+    frameCommands->ApplyCaptions();
 
     // The About box builds its own caption, version line and description
     // when it comes into existence here.
@@ -93,6 +95,7 @@ QString MainForm::TipKey(QWidget* control) const
     if (control == ffButton) return QStringLiteral("029");
     if (control == muteStatus) return muteStatus->text() == u"U" ? QStringLiteral("030") : QStringLiteral("031");
     if (control == volumeSlider) return QStringLiteral("032");
+    if (frameCommands && control == frameCommands->eachFrameButton) return QStringLiteral("154");
     return QString();
 }
 

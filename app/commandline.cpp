@@ -215,14 +215,18 @@ QString UsageText()
         "                      SOURCE into the folder DIR, without a window.\n"
         "  --title N           the title, 1 to 99\n"
         "  --from, --to POS    HH:MM:SS[.mmm], a time code HH:MM:SS:FF or a frame number\n"
-        "  --out DIR           the folder the images go to\n"
+        "  --out DIR           the folder the images go to (made when missing, with\n"
+        "                      its parent)\n"
         "  --format png|jpg    the image format (png when not given)\n"
         "  --prefix P          the start of the images' names (the settings' prefix\n"
         "                      when not given)\n"
         "  --version           prints the version\n"
         "  --help              prints this text\n"
         "\n"
-        "Exit status: 0 when done, 2 for a command line that cannot be run.\n");
+        "Exit status: 0 when done (every frame of the range saved); 1 when the range\n"
+        "could not be saved (the disc cannot be read, an image cannot be written, or\n"
+        "it was interrupted); 2 for a command line that cannot be run, also a title\n"
+        "the disc does not have or a position outside the title.\n");
 }
 
 } // namespace framelift

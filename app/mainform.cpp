@@ -2,6 +2,7 @@
 
 #include "about/aboutform.h"
 #include "app/capturecommands.h"
+#include "app/framecommands.h"
 #include "app/icons.h"
 #include "playback/snapshotoptions.h"
 #include "settings/optionsdialog.h"
@@ -100,6 +101,9 @@ MainForm::MainForm(Settings& settings, std::unique_ptr<Player> player, QWidget* 
     };
     ConnectControls();
     captureCommands = new CaptureCommands(*player_, settings_, lang_, fileMenu, separator1, editMenu, this);
+    frameCommands = new FrameCommands(*player_, settings_, lang_, *transport_, editMenu, toolsFrame, movieProgress,
+                                      movieTimer, this);
+    frameCommands->eachFrameButton->installEventFilter(this); // its tool tip
 
     ResizeToDesign();
 }
@@ -108,6 +112,9 @@ MainForm::~MainForm()
 {
     UnloadSecondaryWindows();
     movieTimer->stop();
+    // The frame jobs stop reading while the player's writer still takes their frames.
+    delete frameCommands;
+    frameCommands = nullptr;
     // The transport refers to the player and the widgets; it goes first,
     // then the player, while its stage widget still has its parent.
     transport_.reset();

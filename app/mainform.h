@@ -28,6 +28,7 @@ namespace framelift {
 
 class AboutForm;
 class CaptureCommands;
+class FrameCommands;
 class OptionsDialog;
 class TimedSnapshotsDialog;
 
@@ -115,6 +116,8 @@ public:
 
     // Edit > Copy Frame and File > Open Image Folder.
     CaptureCommands* captureCommands = nullptr;
+    // Each Frame and its button, Mark In, Mark Out and Save Range.
+    FrameCommands* frameCommands = nullptr;
 
     // The secondary windows; null while they do not exist.
     QPointer<AboutForm> aboutForm;

@@ -4,6 +4,7 @@
 #include "app/endsignals.h"
 #include "app/handover.h"
 #include "app/mainform.h"
+#include "app/saverange.h"
 #include "app/singleinstance.h"
 #include "app/splashform.h"
 #include "playback/vlcplayer.h"
@@ -142,11 +143,8 @@ int RunFramelift(int argc, char** argv)
         Print(stdout, UsageText());
         return 0;
     case CommandKind::SaveRange:
-        // The headless range command is dispatched here, before any window or
-        // display is needed, with command.saveRange checked. The command that
-        // runs it is not part of this build yet: say so instead of pretending.
-        Print(stderr, QStringLiteral("framelift: --save-range is not available in this build\n"));
-        return 1;
+        // Before any window: the range is saved without a display.
+        return RunSaveRange(argc, argv, command.saveRange);
     case CommandKind::Run:
         break;
     }

@@ -28,6 +28,10 @@ struct CaptureFailure {
 // The problem an errno stands for when writing into a folder.
 SaveProblem ProblemOfErrno(int error);
 
+// The language key of the reason shown for a problem ("112" ...); empty for
+// Other, whose reason is the system's own text (detail).
+QString SaveProblemKey(SaveProblem problem);
+
 } // namespace framelift
 
 Q_DECLARE_METATYPE(framelift::CaptureFailure)

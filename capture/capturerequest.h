@@ -2,12 +2,14 @@
 // What one capture asks for: where the image goes, how it is named and
 // encoded, and what it records about its frame. Built once from the player's
 // options (or a sequential job's settings) and handed to the image writer.
+#include "capture/capturefailure.h"
 #include "disc/frameinfo.h"
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace framelift {
@@ -32,6 +34,13 @@ struct ImageJob {
     CaptureRequest request;
     std::shared_ptr<const QImage> image; // RGB32, any size; shared, never modified
     QSize displaySize;                   // square-pixel size to save; invalid keeps the image's size
+    // Called once for an accepted job when its turn is over, on one of the
+    // writer's threads, before the writer counts it done and before its own
+    // signals: saved is true when the image is in place; otherwise failure
+    // says why (its folder is empty for an image thrown away because of an
+    // earlier failure). A sequential job counts its own images with it and
+    // stops at its first loss, before the window hears of the failure.
+    std::function<void(bool saved, const CaptureFailure& failure)> done = nullptr;
 };
 
 } // namespace framelift

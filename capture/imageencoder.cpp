@@ -200,6 +200,17 @@ void filterRow(PngFilter filter, const quint32* pixels, int width, uchar* rgb, c
 
 } // namespace
 
+bool LooksFlat(const uchar* filtered, size_t size)
+{
+    // A sample spread over the whole picture: every 61st byte (a prime, so
+    // the sample does not keep to one colour channel or column).
+    constexpr size_t step = 61;
+    size_t zeros = 0, taken = 0;
+    for (size_t i = 0; i < size; i += step, ++taken)
+        zeros += filtered[i] == 0;
+    return taken > 0 && double(zeros) >= FlatShare * double(taken);
+}
+
 QByteArray EncodePng(const QImage& image, QSize displaySize, const ImageMetadata& metadata, PngOptions options)
 {
     QSize size = displaySize;
@@ -227,10 +238,13 @@ QByteArray EncodePng(const QImage& image, QSize displaySize, const ImageMetadata
         rgb.swap(above);
     }
 
-    libdeflate_compressor* compressor = compressorFor(std::clamp(options.level, 1, 12));
+    const size_t rawSize = stride * size_t(height);
+    int level = std::clamp(options.level, 1, 12);
+    if (level == 1 && options.flatToLevel2 && LooksFlat(raw.get(), rawSize))
+        level = 2;
+    libdeflate_compressor* compressor = compressorFor(level);
     if (!compressor)
         return {};
-    const size_t rawSize = stride * size_t(height);
     const size_t bound = libdeflate_zlib_compress_bound(compressor, rawSize);
 
     static const uchar signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};

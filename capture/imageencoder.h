@@ -26,7 +26,17 @@ enum class PngFilter { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 struct PngOptions {
     PngFilter filter = PngFilter::Up;
     int level = 1; // libdeflate's level, 1 (fastest) to 12
+    // Level 1 goes to level 2 for a flat picture, where nearly every
+    // filtered byte is zero (title cards, animation, the test discs):
+    // libdeflate's level 2 compresses those a quarter faster than level 1,
+    // while level 1 stays faster on everything with grain (bench/range_bench,
+    // bench/capture_bench).
+    bool flatToLevel2 = true;
 };
+
+// True when at least FlatShare of a sample of the filtered bytes are zero.
+inline constexpr double FlatShare = 0.95;
+bool LooksFlat(const uchar* filtered, size_t size);
 
 // Encoded image file contents with the metadata; empty on failure. An
 // invalid displaySize keeps the image's own size.

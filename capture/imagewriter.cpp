@@ -27,9 +27,11 @@ struct Prepared {
     bool ok = false;
     bool skipped = false; // thrown away after a reported failure
     quint64 epoch = 0;
+    bool direct = false;  // came through submit()
     FolderNumbering::Pending file;
     CaptureFailure failure;
     CaptureRequest request;
+    std::function<void(bool, const CaptureFailure&)> done;
 };
 
 Prepared prepare(const ImageJob& job)
@@ -67,6 +69,7 @@ qint64 bytesOf(const ImageJob& job)
 struct ImageWriter::State {
     ImageWriter* owner = nullptr;
     int maxPending = 8;
+    Priority priority = Priority::Idle;
     qint64 byteBudget = DefaultByteBudget;
 
     mutable std::mutex mutex; // guards everything up to the counters
@@ -76,6 +79,7 @@ struct ImageWriter::State {
     struct Queued {
         quint64 ticket;
         quint64 epoch; // failures reported before it was taken
+        bool direct;   // from submit(): counts against maxPending
         ImageJob job;
     };
     std::deque<Queued> queue;
@@ -83,6 +87,9 @@ struct ImageWriter::State {
     quint64 nextTicket = 0;
     quint64 nextCommit = 0;
     int pending = 0;
+    // Jobs from submit() only: a sequential job's frames waiting under the
+    // byte budget never crowd out a snapshot asked for meanwhile.
+    int pendingDirect = 0;
     qint64 pendingBytes = 0; // frames held by queued jobs
     int peak = 0;
     bool stopping = false;
@@ -105,7 +112,7 @@ struct ImageWriter::State {
 
     void run();
     void commitReady();
-    void enqueue(ImageJob job, qint64 bytes);
+    void enqueue(ImageJob job, qint64 bytes, bool direct);
 };
 
 void ImageWriter::State::run()
@@ -113,8 +120,10 @@ void ImageWriter::State::run()
     // Encoding takes whatever the window's thread and the decoder leave: an
     // idle-class thread gives way at once when either wakes, so the 10 ms
     // timer keeps its pace even while both cores encode.
-    sched_param idle{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    if (priority == Priority::Idle) {
+        sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    }
     for (;;) {
         Queued item;
         bool skip = false;
@@ -135,6 +144,8 @@ void ImageWriter::State::run()
             p = prepare(item.job);
         }
         p.epoch = item.epoch;
+        p.direct = item.direct;
+        p.done = std::move(item.job.done);
         const qint64 bytes = bytesOf(item.job);
         item.job.image.reset(); // the frame is no longer needed while waiting for the turn
         {
@@ -172,6 +183,10 @@ void ImageWriter::State::commitReady()
         } else if (p.ok) {
             path = numbering.commit(p.file, p.request.prefix, p.request.format, failure);
         }
+        // Told before the job counts as done, so whoever waits for the
+        // writer to be idle also finds every job told.
+        if (p.done)
+            p.done(!path.isEmpty(), latched || p.skipped ? CaptureFailure{} : failure);
         bool report = false;
         int waiting = 0;
         {
@@ -187,6 +202,8 @@ void ImageWriter::State::commitReady()
                 ++written;
             ++nextCommit;
             --pending;
+            if (p.direct)
+                --pendingDirect;
             waiting = pending;
             if (pending == 0)
                 allDone.notify_all();
@@ -205,14 +222,16 @@ void ImageWriter::State::commitReady()
     }
 }
 
-void ImageWriter::State::enqueue(ImageJob job, qint64 bytes)
+void ImageWriter::State::enqueue(ImageJob job, qint64 bytes, bool direct)
 {
-    queue.push_back({nextTicket++, failureEpoch, std::move(job)});
+    queue.push_back({nextTicket++, failureEpoch, direct, std::move(job)});
     ++pending;
+    if (direct)
+        ++pendingDirect;
     pendingBytes += bytes;
 }
 
-ImageWriter::ImageWriter(int maxPending, int workers, QObject* parent)
+ImageWriter::ImageWriter(int maxPending, int workers, QObject* parent, Priority priority)
     : QObject(parent)
     , d(std::make_unique<State>())
 {
@@ -220,6 +239,7 @@ ImageWriter::ImageWriter(int maxPending, int workers, QObject* parent)
     qRegisterMetaType<framelift::FrameInfo>();
     d->owner = this;
     d->maxPending = std::max(1, maxPending);
+    d->priority = priority;
     const int count = std::max(1, workers);
     for (int i = 0; i < count; ++i)
         d->threads.emplace_back([state = d.get()] { state->run(); });
@@ -253,12 +273,12 @@ bool ImageWriter::submit(ImageJob job)
             while (!lock.try_lock() && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::yield();
         }
-        if (!lock.owns_lock() || d->stopping || d->failureLatched || d->pending >= d->maxPending) {
+        if (!lock.owns_lock() || d->stopping || d->failureLatched || d->pendingDirect >= d->maxPending) {
             ++d->dropped;
             return false;
         }
-        d->enqueue(std::move(job), bytes);
-        d->peak = std::max(d->peak, d->pending);
+        d->enqueue(std::move(job), bytes, true);
+        d->peak = std::max(d->peak, d->pendingDirect);
     }
     d->workReady.notify_one();
     return true;
@@ -276,7 +296,7 @@ bool ImageWriter::submitWaiting(ImageJob job, const std::atomic<bool>* cancel)
             ++d->dropped;
             return false;
         }
-        d->enqueue(std::move(job), bytes);
+        d->enqueue(std::move(job), bytes, false);
     }
     d->workReady.notify_one();
     return true;
@@ -295,6 +315,12 @@ void ImageWriter::clearFailure()
 {
     std::lock_guard lock(d->mutex);
     d->failureLatched = false;
+}
+
+quint64 ImageWriter::failures() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->failureEpoch;
 }
 
 bool ImageWriter::failureReported() const

@@ -39,13 +39,23 @@ public:
     // What sequential jobs may keep queued: about 40 PAL frames.
     static constexpr qint64 DefaultByteBudget = 64ll << 20;
 
-    explicit ImageWriter(int maxPending = 8, int workers = DefaultWorkers, QObject* parent = nullptr);
+    // How the workers share the processor. Idle: they take only what the
+    // window's thread and the decoders leave, so playback keeps its pace
+    // (the window). Normal: like any other thread (a run without a window,
+    // where saving is all there is to do).
+    enum class Priority { Idle, Normal };
+
+    explicit ImageWriter(int maxPending = 8, int workers = DefaultWorkers, QObject* parent = nullptr,
+                         Priority priority = Priority::Idle);
     ~ImageWriter() override; // finishes the pending jobs, then stops its threads
     ImageWriter(const ImageWriter&) = delete;
     ImageWriter& operator=(const ImageWriter&) = delete;
 
-    // Never blocks the caller; false when dropped (the queue is full, the
-    // writer is busy for more than a moment, or a failure is not yet acknowledged).
+    // Never blocks the caller; false when dropped (maxPending jobs from
+    // submit() are waiting, the writer is busy for more than a moment, or a
+    // failure is not yet acknowledged). Jobs from submitWaiting() never count
+    // against maxPending, so a snapshot still goes through while a
+    // sequential job keeps the budget full.
     bool submit(ImageJob job);
     // Waits for room under the byte budget; false when *cancel became true,
     // the writer is stopping, or a failure is not yet acknowledged.
@@ -55,6 +65,9 @@ public:
     // The failure was reported to the user: take jobs again.
     void clearFailure();
     bool failureReported() const;
+    // How many failures were reported so far: a sequential job stops when
+    // this grows, also after the user was told and the writer takes jobs again.
+    quint64 failures() const;
 
     bool waitForDone(int msecs); // true when nothing is pending; negative waits without limit
 

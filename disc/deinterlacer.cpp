@@ -65,10 +65,10 @@ bool Deinterlacer::Build(const AVFrame* first)
     outputs->filter_ctx = source_;
     inputs->name = av_strdup("out");
     inputs->filter_ctx = sink_;
-    const QByteArray spec = DeinterlaceFilterOf(mode_, first->interlaced_frame && !first->top_field_first).toLatin1();
+    const QByteArray filters = DeinterlaceFilterOf(mode_, first->interlaced_frame && !first->top_field_first).toLatin1();
     AVFilterInOut* in = inputs.release();
     AVFilterInOut* out = outputs.release();
-    const int parsed = avfilter_graph_parse_ptr(graph_.get(), spec.constData(), &in, &out, nullptr);
+    const int parsed = avfilter_graph_parse_ptr(graph_.get(), filters.constData(), &in, &out, nullptr);
     avfilter_inout_free(&in);
     avfilter_inout_free(&out);
     return parsed >= 0 && avfilter_graph_config(graph_.get(), nullptr) >= 0;

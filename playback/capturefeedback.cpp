@@ -20,6 +20,12 @@ CaptureFeedback::CaptureFeedback(Player& player, const Settings& settings, const
     // A player without a capture side of its own (a recording fake) has nothing to report.
     if (auto* host = dynamic_cast<CaptureHost*>(&player))
         writer_ = &host->imageWriter();
+    endTimer_.setSingleShot(true);
+    endTimer_.setInterval(NoticeMs);
+    connect(&endTimer_, &QTimer::timeout, this, [this] {
+        counts_.clear();
+        countedName_.clear();
+    });
     if (!writer_)
         return;
     connect(writer_, &ImageWriter::imageSaved, this, [this](const QString& path) { ShowSaved(path); });
@@ -33,38 +39,50 @@ StageWidget* CaptureFeedback::stage() const
 
 void CaptureFeedback::ShowSaved(const QString& path)
 {
-    if (StageWidget* s = stage())
+    StageWidget* s = stage();
+    if (!s)
+        return;
+    if (counts_.isEmpty()) {
         s->showNotice(QFileInfo(path).fileName(), NoticeMs);
+        return;
+    }
+    countedName_ = QFileInfo(path).fileName();
+    s->showNotice(countedName_ + QStringLiteral("   ") + counts_, endTimer_.isActive() ? NoticeMs : 0);
 }
 
 void CaptureFeedback::ShowCounts(quint64 saved, quint64 waiting)
 {
+    endTimer_.stop();
+    counts_ = lang_.Text(QStringLiteral("120")) + u' ' + QString::number(saved) + QStringLiteral("   ")
+        + lang_.Text(QStringLiteral("121")) + u' ' + QString::number(waiting);
     if (StageWidget* s = stage())
-        s->showNotice(lang_.Text(QStringLiteral("120")) + u' ' + QString::number(saved) + QStringLiteral("   ")
-                          + lang_.Text(QStringLiteral("121")) + u' ' + QString::number(waiting),
-                      0);
+        s->showNotice(countedName_.isEmpty() ? counts_ : countedName_ + QStringLiteral("   ") + counts_, 0);
+}
+
+void CaptureFeedback::EndCounts()
+{
+    if (counts_.isEmpty() || endTimer_.isActive())
+        return;
+    if (StageWidget* s = stage())
+        s->showNotice(s->notice(), NoticeMs);
+    // The names of the last images may still come: they show with the
+    // counts until the notice goes.
+    endTimer_.start();
 }
 
 void CaptureFeedback::Clear()
 {
+    endTimer_.stop();
+    counts_.clear();
+    countedName_.clear();
     if (StageWidget* s = stage())
         s->showNotice(QString(), 0);
 }
 
 QString CaptureFeedback::FailureText(const CaptureFailure& failure) const
 {
-    QString reason;
-    switch (failure.problem) {
-    case SaveProblem::DiskFull: reason = lang_.Text(QStringLiteral("112")); break;
-    case SaveProblem::NoPermission: reason = lang_.Text(QStringLiteral("113")); break;
-    case SaveProblem::FolderMissing: reason = lang_.Text(QStringLiteral("114")); break;
-    case SaveProblem::NotAFolder: reason = lang_.Text(QStringLiteral("115")); break;
-    case SaveProblem::FolderMoved: reason = lang_.Text(QStringLiteral("116")); break;
-    case SaveProblem::NumbersUsedUp: reason = lang_.Text(QStringLiteral("117")); break;
-    case SaveProblem::BadName: reason = lang_.Text(QStringLiteral("118")); break;
-    case SaveProblem::NoPicture: reason = lang_.Text(QStringLiteral("119")); break;
-    case SaveProblem::Other: reason = failure.detail; break;
-    }
+    const QString key = SaveProblemKey(failure.problem);
+    const QString reason = key.isEmpty() ? failure.detail : lang_.Text(key);
     return lang_.Text(QStringLiteral("110")) + u'\n' + lang_.Text(QStringLiteral("111")) + u' ' + failure.folder
         + u'\n' + reason;
 }

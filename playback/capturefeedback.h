@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 namespace framelift {
 
@@ -26,10 +27,14 @@ public:
 
     ImageWriter* writer() const { return writer_; }
 
-    // The file name of the image just saved, shown for NoticeMs.
+    // The file name of the image just saved, shown for NoticeMs; while
+    // counts are shown, the name goes before them and stays with them.
     void ShowSaved(const QString& path);
-    // "Saved n  Waiting m" while a capture of many frames runs; it stays until replaced or cleared.
+    // "Saved n   Waiting m" while a capture of many frames runs; it stays until replaced or cleared.
     void ShowCounts(quint64 saved, quint64 waiting);
+    // The capture of many frames ended: its last counts stay for NoticeMs,
+    // also beside the names of its last images.
+    void EndCounts();
     void Clear();
 
     // The message for a failure: what happened, the folder, the reason.
@@ -49,6 +54,9 @@ private:
     const Settings& settings_;
     const LanguageReader& lang_;
     ImageWriter* writer_ = nullptr;
+    QString counts_;      // the counts shown; empty while none are
+    QString countedName_; // the last image named while counts are shown
+    QTimer endTimer_;     // runs while the counts of an ended capture still show
 };
 
 } // namespace framelift

@@ -14,6 +14,21 @@ QString ImageFolderPath(const Settings& settings)
     return settings.SnapshotPath + u'/' + ImageFolderName(settings.CurrentDiscLabel);
 }
 
+ImageFormat ImageFormatOf(const Settings& settings)
+{
+    return settings.ImageFormat == 0 ? ImageFormat::Png : ImageFormat::Jpeg;
+}
+
+CaptureRequest CaptureRequestOf(const Settings& settings)
+{
+    CaptureRequest r;
+    r.folder = ImageFolderPath(settings);
+    r.prefix = settings.SnapshotPrefix;
+    r.format = ImageFormatOf(settings);
+    r.discLabel = settings.CurrentDiscLabel;
+    return r;
+}
+
 QString SnapshotPathOption(const Settings& settings)
 {
     return QStringLiteral("snapshot-path=") + ImageFolderPath(settings);
@@ -24,7 +39,7 @@ QStringList BuildSnapshotOptions(const Settings& settings)
     return {
         QStringLiteral("snapshot-prefix=") + settings.SnapshotPrefix,
         SnapshotPathOption(settings),
-        QStringLiteral("snapshot-format=") + (settings.ImageFormat == 0 ? QStringLiteral("PNG") : QStringLiteral("JPG")),
+        QStringLiteral("snapshot-format=") + (ImageFormatOf(settings) == ImageFormat::Png ? QStringLiteral("PNG") : QStringLiteral("JPG")),
         QStringLiteral("snapshot-sequential"),
         QStringLiteral("no-snapshot-preview"),
     };

@@ -1,6 +1,7 @@
 #pragma once
 // The five options handed to the player with each disc, and the disc's image
 // folder they name.
+#include "capture/capturerequest.h"
 #include "settings/settings.h"
 
 #include <QString>
@@ -16,6 +17,13 @@ QString ImageFolderName(const QString& discLabel);
 
 // SnapshotPath + "/" + ImageFolderName(CurrentDiscLabel), as they stand.
 QString ImageFolderPath(const Settings& settings);
+
+// PNG when ImageFormat is 0, JPEG otherwise.
+ImageFormat ImageFormatOf(const Settings& settings);
+
+// What a capture of the current disc asks for, from the settings as they
+// stand: its image folder, the prefix, the format and the disc's label.
+CaptureRequest CaptureRequestOf(const Settings& settings);
 
 // "snapshot-path=" followed by ImageFolderPath.
 QString SnapshotPathOption(const Settings& settings);

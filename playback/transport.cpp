@@ -231,6 +231,7 @@ void Transport::FailurePath()
 
 bool Transport::OpenMedia(const QString& drive, const QString& label)
 {
+    emit opening(false);
     try {
         StopAction();
         SwitchCaptureOff(); // opening a disc never starts a capture, nor keeps one on
@@ -257,6 +258,7 @@ bool Transport::OpenMedia(const QString& drive, const QString& label)
 
 void Transport::Reload()
 {
+    emit opening(true);
     try {
         StopAction();
         SwitchCaptureOff();

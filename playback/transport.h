@@ -107,6 +107,11 @@ public:
     // The names of saved images, the counts and the failure messages.
     CaptureFeedback& feedback() { return *feedback_; }
 
+signals:
+    // A disc is about to be opened: another one (false), or the same one
+    // again after Options (true).
+    void opening(bool sameDisc);
+
 private:
     void PlayAction();
     void StopAction();

@@ -221,6 +221,11 @@ QByteArray RecoveryConfigBytes()
     return RecoveryConfigBytes(defaults);
 }
 
+QString DefaultSnapshotPrefix()
+{
+    return kDefaultPrefix;
+}
+
 void ApplyDefaults(Settings& s)
 {
     s.ImageFormat = 0;

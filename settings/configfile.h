@@ -34,6 +34,9 @@ QByteArray RecoveryConfigBytes(const Settings& defaults);
 // The same for the built-in defaults.
 QByteArray RecoveryConfigBytes();
 
+// The snapshot prefix of the defaults.
+QString DefaultSnapshotPrefix();
+
 // Sets the six persisted fields to their defaults (the snapshot folder is
 // ProgramPaths::DefaultSnapshotFolder()).
 void ApplyDefaults(Settings& s);

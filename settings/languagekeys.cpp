@@ -82,7 +82,8 @@ constexpr KeyText kOriginal[] = {
 // Texts of this Linux build's own: opening an image or folder instead of a
 // drive, the two messages for a Config.cfg that cannot be written, why a
 // disc cannot be read frame by frame, the pack's language, the lock that
-// cannot be used, and what the window says about saved and failed images.
+// cannot be used, what the window says about saved and failed images, and
+// the frame-exact commands (Each Frame, the marks, Save Range).
 constexpr KeyText kExtra[] = {
     {"035", "Disc &Image or Folder..."},
     {"036", "The settings could not be saved."},
@@ -112,6 +113,22 @@ constexpr KeyText kExtra[] = {
     {"123", "Open Image &Folder"},
     {"124", "No disc has been opened yet, so there is no image folder."},
     {"125", "The image folder could not be opened."},
+    // Each Frame, the marks and Save Range.
+    {"150", "Each &Frame"},
+    {"151", "Mark &In"},
+    {"152", "Mark &Out"},
+    {"153", "Save &Range"},
+    {"154", "Each Frame"},
+    {"155", "Save Range"},
+    {"156", "Frames %1 to %2 of title %3"},
+    {"157", "%1 of %2 frames saved"},
+    {"158", "about %1 left"},
+    {"159", "Set Mark In (I) and Mark Out (O) first, then save the range. Nothing was saved."},
+    {"160", "Mark Out comes before Mark In. Nothing was saved."},
+    {"161", "Mark In and Mark Out are in different titles. Nothing was saved."},
+    {"162", "No frame of a title is shown here. Play a title, then try again."},
+    {"163", "Mark In %1"},
+    {"164", "Mark Out %1"},
 };
 
 template <std::size_t N>

@@ -126,3 +126,32 @@ TEST(ImageEncoder, AFrameAtItsDisplaySizeIsWrittenAsItIs)
     EXPECT_TRUE(EncodePng(QImage(), QSize(768, 576)).isEmpty());
     EXPECT_TRUE(EncodeJpeg(QImage(), QSize(768, 576)).isEmpty());
 }
+
+TEST(ImageEncoder, AFlatPictureIsToldApartFromOneWithGrain)
+{
+    // Which compressor level a PNG gets depends on this; the pixels never do.
+    const struct {
+        const char* name;
+        double nonZeroShare;
+        bool flat;
+    } cases[] = {{"all zero", 0.0, true}, {"4 % changes", 0.04, true}, {"6 % changes", 0.06, false},
+                 {"grain", 0.8, false}};
+    for (const auto& c : cases) {
+        std::vector<uchar> filtered(1'000'000, 0);
+        const size_t every = c.nonZeroShare > 0 ? size_t(1 / c.nonZeroShare) : 0;
+        for (size_t i = 0; every && i < filtered.size(); i += every)
+            filtered[i] = 7;
+        EXPECT_EQ(LooksFlat(filtered.data(), filtered.size()), c.flat) << c.name;
+    }
+    EXPECT_FALSE(LooksFlat(nullptr, 0));
+
+    // A flat picture at the faster level still comes back pixel for pixel.
+    QImage flat(720, 576, QImage::Format_RGB32);
+    flat.fill(QColor(128, 128, 128));
+    QPainter p(&flat);
+    p.fillRect(40, 160, 320, 64, Qt::white);
+    p.end();
+    QImage img;
+    ASSERT_TRUE(img.loadFromData(EncodePng(flat, QSize(768, 576)), "PNG"));
+    EXPECT_EQ(img.convertToFormat(QImage::Format_RGB32), ScaleToDisplay(flat, QSize(768, 576)));
+}

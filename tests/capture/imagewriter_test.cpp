@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <mutex>
 #include <thread>
 #include <sys/resource.h>
 
@@ -291,4 +292,70 @@ TEST(ImageWriter, DestructionFinishesWhatWasAccepted)
             ASSERT_TRUE(writer.submit(job(dir.path(), ImageFormat::Jpeg)));
     }
     EXPECT_EQ(entries(dir.path()), QStringList({"IMG_00001.jpg", "IMG_00002.jpg", "IMG_00003.jpg"}));
+}
+
+TEST(ImageWriter, ASnapshotStillGoesThroughWhileASequentialJobFillsTheBudget)
+{
+    // A range save keeps the byte budget full; Ctrl+F1 meanwhile must not be
+    // dropped for it.
+    TempFolder dir;
+    const int maxPending = 2;
+    ImageWriter writer(maxPending, 1);
+    const auto frame = makeFrame();
+    writer.setByteBudget(64 * frame->sizeInBytes());
+    for (int i = 0; i < 12; ++i) {
+        ImageJob j = job(dir.path(), ImageFormat::Png, "RANGE_", frame, i);
+        j.displaySize = QSize(2560, 1920); // slow to encode: they stay queued
+        ASSERT_TRUE(writer.submitWaiting(std::move(j)));
+    }
+    ASSERT_GT(writer.pending(), maxPending);
+    EXPECT_TRUE(writer.submit(job(dir.path(), ImageFormat::Jpeg, "SHOT_")));
+    EXPECT_TRUE(writer.submit(job(dir.path(), ImageFormat::Jpeg, "SHOT_")));
+    EXPECT_FALSE(writer.submit(job(dir.path(), ImageFormat::Jpeg, "SHOT_"))) << "the snapshots' own limit holds";
+    ASSERT_TRUE(writer.waitForDone(120000));
+    EXPECT_EQ(writer.written(), 14u);
+    EXPECT_EQ(writer.dropped(), 1u);
+}
+
+TEST(ImageWriter, EachAcceptedJobIsToldOnceWhetherItWasSaved)
+{
+    // A sequential job counts its images by this call; after a failure the
+    // jobs thrown away are told too, so it never waits for them.
+    TempFolder dir;
+    dir.write("blocked", "a file where the folder should be");
+    std::mutex mutex;
+    QList<QPair<int, bool>> told;
+    QList<SaveProblem> reasons;
+    QStringList folders;
+    ImageWriter writer(8, 2);
+    auto counted = [&](ImageJob j, int number) {
+        j.done = [&, number](bool saved, const CaptureFailure& failure) {
+            std::lock_guard lock(mutex);
+            told << qMakePair(number, saved);
+            reasons << failure.problem;
+            folders << failure.folder;
+        };
+        return j;
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(writer.submitWaiting(counted(job(dir.path()), i)));
+    // Once the first of these fails the writer takes no more until the
+    // failure is told, so only the accepted ones count.
+    int accepted = 3;
+    for (int i = 3; i < 6; ++i)
+        accepted += writer.submitWaiting(counted(job(dir.file("blocked")), i));
+    ASSERT_TRUE(writer.waitForDone(20000));
+    std::lock_guard lock(mutex);
+    ASSERT_GE(accepted, 4);
+    ASSERT_EQ(told.size(), accepted);
+    for (int i = 0; i < accepted; ++i) {
+        EXPECT_EQ(told[i].first, i) << "in submit order";
+        EXPECT_EQ(told[i].second, i < 3) << i;
+    }
+    EXPECT_EQ(reasons[3], SaveProblem::NotAFolder) << "the failing image says why";
+    EXPECT_EQ(folders[3], dir.file("blocked"));
+    for (int i = 4; i < accepted; ++i)
+        EXPECT_EQ(folders[i], "") << "thrown away after the failure: " << i;
+    EXPECT_EQ(writer.written(), 3u);
+    EXPECT_EQ(writer.failures(), 1u);
 }

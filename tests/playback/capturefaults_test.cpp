@@ -299,3 +299,23 @@ TEST(CaptureFaults, TheCountsOfALongCaptureShowOverThePicture)
     r.t->feedback().Clear();
     EXPECT_EQ(stage->notice(), "");
 }
+
+TEST(CaptureFaults, TheNamesOfALongCaptureShowWithItsCountsAndStayAMomentAfterIt)
+{
+    FaultRig r;
+    auto* stage = static_cast<StageWidget*>(r.player.stageWidget());
+    CaptureFeedback& feedback = r.t->feedback();
+    feedback.ShowCounts(3, 5);
+    feedback.ShowSaved("/shots/MOVIE Images/IMG_00004.png");
+    EXPECT_EQ(stage->notice(), "IMG_00004.png   Saved 3   Waiting 5");
+    feedback.ShowCounts(4, 4);
+    EXPECT_EQ(stage->notice(), "IMG_00004.png   Saved 4   Waiting 4") << "the name stays with the counts";
+    feedback.EndCounts();
+    // The last image's name may come after the capture ended.
+    feedback.ShowSaved("/shots/MOVIE Images/IMG_00005.png");
+    EXPECT_EQ(stage->notice(), "IMG_00005.png   Saved 4   Waiting 4");
+    Pump(CaptureFeedback::NoticeMs + 300);
+    EXPECT_EQ(stage->notice(), "") << "then it goes";
+    feedback.ShowSaved("/shots/MOVIE Images/IMG_00006.png");
+    EXPECT_EQ(stage->notice(), "IMG_00006.png") << "a later snapshot shows its name alone";
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Each Frame: a toggle like continuous capture that saves every frame of the
+// title once, from the frame shown when it is switched on to the frame shown
+// when it is switched off. The frames come from the disc (a FrameJob), not
+// from the screen, so saving may run behind playback: it goes on after the
+// switch-off until the last frame is written. While it is on, the job may
+// read up to the frame on screen. Stop ends it at the frame last shown, the
+// end of the title at the title's last frame; a failed save or an unreadable
+// disc switches it off.
+#include "capture/framejob.h"
+#include "settings/languagereader.h"
+#include "settings/settings.h"
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+namespace framelift {
+
+class Player;
+
+class EachFrameCapture : public QObject {
+    Q_OBJECT
+public:
+    EachFrameCapture(Player& player, Settings& settings, const LanguageReader& lang, QObject* parent = nullptr);
+    ~EachFrameCapture() override;
+
+    bool On() const { return current_ != nullptr; }
+    void Toggle();
+    // Switches off, the stretch ending at the frame last seen.
+    void SwitchOff();
+    // Called on every tick of the movie timer: follows the picture.
+    void Tick();
+    // Stops reading at once (a failed save); what was handed over is saved.
+    void CancelAll();
+
+    // The jobs still saving, the running one first; switched-off ones stay
+    // until their last frame is written.
+    std::vector<FrameJob*> Jobs() const;
+
+    // A title that changes within this many frames of its end counts as
+    // played to its end (the frame on screen is an estimate while playing).
+    static constexpr qint64 EndSlack = 5;
+
+signals:
+    void switched(bool on);
+    // A job started; the window shows its counts.
+    void jobStarted(framelift::FrameJob* job);
+
+private:
+    void End(qint64 last);
+    void JobFinished(FrameJob* job, const FrameJobResult& result);
+
+    Player& player_;
+    Settings& settings_;
+    const LanguageReader& lang_;
+    FrameJob* current_ = nullptr;   // the job of the stretch being followed
+    qint64 lastSeen_ = -1;          // the frame last seen on screen while on
+    int untitledTicks_ = 0;         // ticks in a row that showed no title
+    std::vector<std::unique_ptr<FrameJob>> jobs_;
+};
+
+} // namespace framelift

@@ -1,0 +1,68 @@
+#pragma once
+// The frame-exact commands of the Edit menu and their button: Each Frame
+// (Ctrl+F5, and the button in the tools strip), Mark In (I), Mark Out (O)
+// and Save Range (Ctrl+F6). They act only while the Edit menu is on, like
+// the menu's other items. While any of their jobs saves, the picture shows
+// the frames saved and waiting; a failed save stops them all (the transport
+// reports it once), and opening a disc ends Each Frame and, for another
+// disc, clears the marks.
+#include "settings/languagereader.h"
+#include "settings/settings.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+namespace framelift {
+
+class EachFrameCapture;
+class FrameJob;
+class Player;
+class RangeSave;
+class Transport;
+
+class FrameCommands : public QObject {
+    Q_OBJECT
+public:
+    // The items go at the end of editMenu; the button into toolsFrame at its
+    // place; window takes the shortcuts; every tick of movieTimer lets Each
+    // Frame follow the picture.
+    FrameCommands(Player& player, Settings& settings, const LanguageReader& lang, Transport& transport,
+                  QMenu* editMenu, QWidget* toolsFrame, QProgressBar* movieProgress, QTimer* movieTimer,
+                  QWidget* window);
+    ~FrameCommands() override; // stops the jobs' reading; what they handed over is saved
+
+    QAction* eachFrame = nullptr;
+    QAction* markIn = nullptr;
+    QAction* markOut = nullptr;
+    QAction* saveRange = nullptr;
+    QToolButton* eachFrameButton = nullptr;
+
+    EachFrameCapture* eachFrameCapture = nullptr;
+    RangeSave* rangeSave = nullptr;
+
+    void ApplyCaptions();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowOn(bool on);
+    void Track(FrameJob* job);
+    void ShowCounts();
+
+    Transport& transport_;
+    const LanguageReader& lang_;
+    QMenu* editMenu_;
+    QList<QPointer<FrameJob>> counted_; // the jobs whose counts the picture shows
+    quint64 savedBefore_ = 0;           // saved by counted jobs that have ended
+};
+
+} // namespace framelift

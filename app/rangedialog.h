@@ -1,0 +1,42 @@
+#pragma once
+// The progress of a range being saved: which frames, how many are done of
+// how many, the time left, and Cancel (Esc cancels too). It does not block
+// the window: playback and the menus go on while it shows.
+#include "capture/framejob.h"
+#include "settings/languagereader.h"
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace framelift {
+
+class RangeDialog : public QDialog {
+    Q_OBJECT
+public:
+    RangeDialog(const LanguageReader& lang, const QString& cancelCaption, QWidget* parent = nullptr);
+
+    // Frames first to last (inclusive) of the title, as numbers and time codes.
+    void SetRange(int title, const QString& first, const QString& last, qint64 total);
+    void SetProgress(const FrameJobProgress& progress);
+
+    QLabel* rangeLabel = nullptr;
+    QProgressBar* bar = nullptr;
+    QLabel* countLabel = nullptr;
+    QPushButton* cancelButton = nullptr;
+
+signals:
+    // Cancel, Esc or the close box.
+    void cancelRequested();
+
+public:
+    void reject() override;
+
+private:
+    const LanguageReader& lang_;
+    qint64 total_ = 0;
+};
+
+} // namespace framelift

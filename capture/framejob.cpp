@@ -1,0 +1,304 @@
+#include "capture/framejob.h"
+
+#include "capture/imagewriter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace framelift {
+
+using Clock = std::chrono::steady_clock;
+
+struct FrameJob::State {
+    mutable std::mutex mutex;
+    std::condition_variable wake;     // the reader waits here for more of an open stretch
+    std::condition_variable returned; // the destructor waits here for the writer's calls
+    std::atomic<bool> cancel{false};
+
+    qint64 allowed = -1;            // an open stretch may be read up to here
+    qint64 last = OpenEnd;          // the end once named (TitleEnd until the title is open)
+    qint64 next = 0;                // the next frame to hand over
+    qint64 titleFrames = -1;
+    qint64 submitted = 0;           // frames handed to the writer
+    qint64 committed = 0;           // of those, the ones whose turn is over
+    qint64 returnedCalls = 0;       // writer calls that have left the job
+    quint64 saved = 0;
+    bool lost = false;              // an image could not be saved
+    bool readerDone = false;
+    bool finishedSent = false;
+    FrameJobEnd readerEnd = FrameJobEnd::Done;
+    CaptureFailure saveFailure;     // the first image's failure
+    quint64 writerFailures = 0;     // failures the writer had reported when the job started
+    DiscError discError = DiscError::None;
+    QString detail;
+    Clock::time_point startedAt = Clock::now();
+    Clock::time_point lastProgress{};
+    std::thread thread;
+
+    // The last frame, as far as it is known now; OpenEnd while it is not.
+    qint64 knownLast() const
+    {
+        if (last == TitleEnd)
+            return titleFrames >= 0 ? titleFrames - 1 : OpenEnd;
+        return last;
+    }
+    FrameJobProgress progress(qint64 first) const
+    {
+        FrameJobProgress p;
+        p.saved = saved;
+        const qint64 end = knownLast();
+        if (end != OpenEnd)
+            p.total = std::max<qint64>(0, end - first + 1);
+        const qint64 known = p.total >= 0 ? p.total : std::max<qint64>(0, allowed - first + 1);
+        p.waiting = quint64(std::max<qint64>(0, known - qint64(saved)));
+        const double seconds = std::chrono::duration<double>(Clock::now() - startedAt).count();
+        if (saved > 0 && seconds > 0)
+            p.secondsLeft = double(p.waiting) / (double(saved) / seconds);
+        return p;
+    }
+    // The result once the reading ended and every frame handed over came back.
+    FrameJobResult result(qint64 first) const
+    {
+        FrameJobResult r;
+        r.end = lost ? FrameJobEnd::SaveFailed : readerEnd;
+        r.saved = saved;
+        const qint64 end = knownLast();
+        r.total = r.end == FrameJobEnd::Done && end != OpenEnd ? std::max<qint64>(0, end - first + 1) : submitted;
+        r.titleFrames = titleFrames;
+        r.discError = discError;
+        r.detail = detail;
+        r.saveFailure = saveFailure;
+        return r;
+    }
+};
+
+FrameJob::FrameJob(ImageWriter& writer, FrameJobPlan plan, QObject* parent)
+    : QObject(parent)
+    , writer_(writer)
+    , plan_(std::move(plan))
+    , d(std::make_unique<State>())
+{
+    qRegisterMetaType<framelift::FrameJobProgress>();
+    qRegisterMetaType<framelift::FrameJobResult>();
+    d->next = plan_.first;
+    d->last = plan_.last;
+}
+
+FrameJob::~FrameJob()
+{
+    Cancel();
+    if (d->thread.joinable())
+        d->thread.join();
+    std::unique_lock lock(d->mutex);
+    d->returned.wait(lock, [this] { return d->returnedCalls == d->submitted; });
+}
+
+void FrameJob::Start()
+{
+    if (d->thread.joinable())
+        return;
+    d->startedAt = Clock::now();
+    d->writerFailures = writer_.failures();
+    d->thread = std::thread([this] { Run(); });
+}
+
+void FrameJob::AllowUpTo(qint64 frame)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        if (frame <= d->allowed)
+            return;
+        d->allowed = frame;
+    }
+    d->wake.notify_all();
+}
+
+void FrameJob::Finish(qint64 last)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        // What was handed over is saved whatever the end named.
+        d->last = last == TitleEnd ? TitleEnd : std::max(last, d->next - 1);
+    }
+    d->wake.notify_all();
+}
+
+void FrameJob::Cancel()
+{
+    d->cancel = true;
+    d->wake.notify_all();
+}
+
+bool FrameJob::Finished() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->finishedSent;
+}
+
+FrameJobProgress FrameJob::Progress() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->progress(plan_.first);
+}
+
+qint64 FrameJob::TitleFrames() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->titleFrames;
+}
+
+// The reading thread.
+void FrameJob::Run()
+{
+    FrameReader reader;
+    reader.SetOptions(plan_.reader);
+    if (!reader.Open(plan_.disc) || !reader.SelectTitle(plan_.title)) {
+        EndReading(FrameJobEnd::DiscFailed, reader.Error(), reader.ErrorDetail());
+        return;
+    }
+    const qint64 frames = reader.Title()->frameCount;
+    {
+        std::lock_guard lock(d->mutex);
+        d->titleFrames = frames;
+    }
+    const bool namedLast = plan_.last != OpenEnd && plan_.last != TitleEnd;
+    if (plan_.first < 0 || plan_.first >= frames || (namedLast && plan_.last >= frames && !plan_.clampEnd)) {
+        EndReading(FrameJobEnd::OutOfRange);
+        return;
+    }
+    if (namedLast && plan_.last >= frames) {
+        std::lock_guard lock(d->mutex);
+        d->last = std::min(d->last, frames - 1);
+    }
+    if (!reader.Seek(plan_.first)) {
+        EndReading(FrameJobEnd::DiscFailed, reader.Error(), reader.ErrorDetail());
+        return;
+    }
+    CaptureRequest request = plan_.request;
+    for (;;) {
+        {
+            std::unique_lock lock(d->mutex);
+            // An open stretch is read up to the frame allowed; a closed one to its end.
+            d->wake.wait(lock, [this] { return d->cancel || d->knownLast() != OpenEnd || d->next <= d->allowed; });
+            if (d->cancel) {
+                lock.unlock();
+                EndReading(FrameJobEnd::Cancelled);
+                return;
+            }
+            if (d->knownLast() != OpenEnd && d->next > d->knownLast())
+                break;
+        }
+        std::optional<DecodedFrame> frame = reader.Read();
+        if (!frame) {
+            if (reader.Error() != DiscError::None) {
+                EndReading(FrameJobEnd::DiscFailed, reader.Error(), reader.ErrorDetail());
+                return;
+            }
+            // The title ended before the frame count said: the stretch ends with it.
+            std::lock_guard lock(d->mutex);
+            d->last = d->next - 1;
+            break;
+        }
+        // Any capture's failure since the start stops the job, also one the
+        // user was already told of (the writer takes jobs again then).
+        if (writer_.failures() != d->writerFailures) {
+            EndReading(FrameJobEnd::SaveFailed);
+            return;
+        }
+        request.info = frame->info;
+        ImageJob job{request, std::move(frame->image), frame->displaySize,
+                     [this](bool saved, const CaptureFailure& failure) { ImageDone(saved, failure); }};
+        {
+            // Past the end named meanwhile: not handed over. Otherwise it
+            // counts as handed over before the writer can call back for it,
+            // and an end named from now on cannot fall short of it.
+            std::lock_guard lock(d->mutex);
+            const qint64 end = d->knownLast();
+            if (end != OpenEnd && frame->info.frame > end)
+                break;
+            ++d->submitted;
+            d->next = frame->info.frame + 1;
+        }
+        if (!writer_.submitWaiting(std::move(job), &d->cancel)) {
+            std::unique_lock lock(d->mutex);
+            --d->submitted;
+            const bool cancelled = d->cancel && !d->lost;
+            lock.unlock();
+            // Refused without a cancel: the writer holds a failure not yet told.
+            EndReading(cancelled ? FrameJobEnd::Cancelled : FrameJobEnd::SaveFailed);
+            return;
+        }
+    }
+    EndReading(FrameJobEnd::Done);
+}
+
+void FrameJob::EndReading(FrameJobEnd end, DiscError error, const QString& detail)
+{
+    FrameJobResult result;
+    FrameJobProgress progress;
+    bool send = false;
+    {
+        std::lock_guard lock(d->mutex);
+        d->readerDone = true;
+        d->readerEnd = end;
+        d->discError = error;
+        d->detail = detail;
+        if (end == FrameJobEnd::SaveFailed)
+            d->lost = true;
+        if (d->committed == d->submitted && !d->finishedSent) {
+            d->finishedSent = send = true;
+            result = d->result(plan_.first);
+            progress = d->progress(plan_.first);
+        }
+    }
+    if (send) {
+        emit progressed(progress);
+        emit finished(result);
+    }
+}
+
+// One of the writer's threads, once per frame handed over.
+void FrameJob::ImageDone(bool saved, const CaptureFailure& failure)
+{
+    FrameJobResult result;
+    FrameJobProgress progress;
+    bool sendProgress = false, sendFinished = false;
+    {
+        std::lock_guard lock(d->mutex);
+        ++d->committed;
+        if (saved) {
+            ++d->saved;
+        } else if (!d->lost) {
+            // The first loss stops the reading at once.
+            d->lost = true;
+            d->saveFailure = failure;
+            d->cancel = true;
+            d->wake.notify_all();
+        }
+        const Clock::time_point now = Clock::now();
+        if (d->readerDone && d->committed == d->submitted && !d->finishedSent) {
+            d->finishedSent = sendFinished = sendProgress = true;
+            result = d->result(plan_.first);
+        } else if (now - d->lastProgress >= std::chrono::milliseconds(ProgressMs)) {
+            sendProgress = true;
+        }
+        if (sendProgress) {
+            d->lastProgress = now;
+            progress = d->progress(plan_.first);
+        }
+    }
+    if (sendProgress)
+        emit progressed(progress);
+    if (sendFinished)
+        emit finished(result);
+    {
+        std::lock_guard lock(d->mutex);
+        ++d->returnedCalls;
+    }
+    d->returned.notify_all();
+}
+
+} // namespace framelift

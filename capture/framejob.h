@@ -1,0 +1,120 @@
+#pragma once
+// A sequential capture job: every frame of a stretch of one title, read from
+// the disc by the frame-exact reader on a thread of its own and handed to an
+// image writer, in order, each exactly once.
+//
+// The reader waits for the writer (submitWaiting under its byte budget), so
+// memory stays bounded and nothing is lost however slow the encoders are.
+// The stretch may be open at its end: frames are read only up to the frame
+// AllowUpTo() last named (the one shown on screen while Each Frame runs),
+// until Finish() names the last one. A job with a known end reads as fast as
+// the writer takes the frames.
+//
+// Cancel() stops the reading; what was handed over is still saved whole.
+// The job stops at its first image that cannot be saved, and at any failure
+// the writer reports after the job started (the writer reports it itself),
+// and when the disc cannot be read. Progress and the
+// end arrive as signals, queued to the thread that owns the job; the job
+// needs no display.
+#include "capture/capturefailure.h"
+#include "capture/capturerequest.h"
+#include "disc/discerror.h"
+#include "disc/framereader.h"
+
+#include <QMetaType>
+#include <QObject>
+
+#include <limits>
+#include <memory>
+
+namespace framelift {
+
+class ImageWriter;
+
+struct FrameJobPlan {
+    QString disc;            // a resolved disc path (DiscSource::path)
+    int title = 0;           // 1-based
+    qint64 first = 0;        // the first frame of the stretch
+    qint64 last = -1;        // the last frame, inclusive; OpenEnd or TitleEnd (below)
+    bool clampEnd = false;   // a last past the title's end means its last frame (else OutOfRange)
+    CaptureRequest request;  // folder, prefix, format and disc label; info is set per frame
+    ReaderOptions reader;
+};
+
+struct FrameJobProgress {
+    quint64 saved = 0;        // images in place
+    quint64 waiting = 0;      // frames of the stretch known so far and not saved yet
+    qint64 total = -1;        // frames in the stretch; -1 while its end is open
+    double secondsLeft = -1;  // at the pace so far; -1 before it is known
+};
+
+enum class FrameJobEnd {
+    Done,        // every frame of the stretch was saved
+    Cancelled,   // stopped on request; what was saved is whole
+    OutOfRange,  // the stretch is not inside the title (nothing was read)
+    DiscFailed,  // the disc could not be opened or read (discError says why)
+    SaveFailed,  // an image could not be saved (the writer reported why)
+};
+
+struct FrameJobResult {
+    FrameJobEnd end = FrameJobEnd::Done;
+    quint64 saved = 0;
+    qint64 total = 0;          // frames the stretch held in the end
+    qint64 titleFrames = -1;   // frames in the title; -1 when it could not be opened
+    DiscError discError = DiscError::None;
+    QString detail;            // what went wrong with the disc, in English
+    // SaveFailed: why this job's first image could not be saved; its folder is
+    // empty when another capture's failure stopped the job.
+    CaptureFailure saveFailure;
+};
+
+class FrameJob : public QObject {
+    Q_OBJECT
+public:
+    // For FrameJobPlan::last and Finish().
+    static constexpr qint64 OpenEnd = -1;
+    static constexpr qint64 TitleEnd = std::numeric_limits<qint64>::max();
+
+    FrameJob(ImageWriter& writer, FrameJobPlan plan, QObject* parent = nullptr);
+    // Cancels, then waits for the reading thread and for the writer to be
+    // done with every frame handed over.
+    ~FrameJob() override;
+    FrameJob(const FrameJob&) = delete;
+    FrameJob& operator=(const FrameJob&) = delete;
+
+    void Start();
+    // An open stretch may be read up to this frame (the highest named counts).
+    void AllowUpTo(qint64 frame);
+    // The stretch ends at this frame (TitleEnd: the title's last), but never
+    // before a frame already handed over; a last before the first ends it
+    // with what was handed over.
+    void Finish(qint64 last);
+    void Cancel();
+
+    const FrameJobPlan& Plan() const { return plan_; }
+    bool Finished() const;         // true once finished() was emitted
+    FrameJobProgress Progress() const;
+    qint64 TitleFrames() const;    // -1 until the title is open
+
+    // What an interval between progress signals is at least.
+    static constexpr int ProgressMs = 100;
+
+signals:
+    void progressed(const framelift::FrameJobProgress& progress);
+    void finished(const framelift::FrameJobResult& result);
+
+private:
+    struct State;
+    void Run();
+    void ImageDone(bool saved, const CaptureFailure& failure);
+    void EndReading(FrameJobEnd end, DiscError error = DiscError::None, const QString& detail = QString());
+
+    ImageWriter& writer_;
+    const FrameJobPlan plan_;
+    std::unique_ptr<State> d;
+};
+
+} // namespace framelift
+
+Q_DECLARE_METATYPE(framelift::FrameJobProgress)
+Q_DECLARE_METATYPE(framelift::FrameJobResult)

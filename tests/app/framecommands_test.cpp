@@ -1,0 +1,502 @@
+// Each Frame, the marks and Save Range in the main window, with a recording
+// player whose picture names the frame the test chooses and whose capture
+// side is real (a real ImageWriter): the frames themselves are read from the
+// real test disc, as the commands read them. The real player is in
+// framecapture_test.cpp.
+#include "capturingplayer.h"
+#include "recordingui.h"
+#include "savedimages.h"
+#include "scrambledisc.h"
+#include "tempfolder.h"
+#include "unprivileged.h"
+#include "waitfor.h"
+
+#include "app/eachframe.h"
+#include "app/framecommands.h"
+#include "app/mainform.h"
+#include "app/progressmarks.h"
+#include "app/rangedialog.h"
+#include "app/rangesave.h"
+#include "disc/timecode.h"
+#include "playback/snapshotoptions.h"
+#include "settings/languagekeys.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+using namespace framelift;
+using namespace framelift::test;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(FRAMELIFT_FIXTURE_DIR);
+
+// The picture on screen is whichever frame of whichever title the test says.
+class ShowingPlayer : public CapturingPlayer {
+public:
+    int shownTitle = 1;
+    qint64 shownFrame = 0;
+
+    DecodedFrame CurrentFrame() override
+    {
+        if (position < 0)
+            return {};
+        FrameInfo info{shownTitle, shownFrame, 1, FormatTimecode(shownFrame, kPalRate), false};
+        return {picture, QSize(768, 576), info};
+    }
+};
+
+struct FrameWindow {
+    TempFolder folder;
+    RecordingUi recorder;
+    Settings settings;
+    ShowingPlayer* player = new ShowingPlayer;
+    std::unique_ptr<MainForm> form;
+
+    explicit FrameWindow(const QString& snapshots = QString())
+    {
+        settings.Paths = ProgramPaths::Portable(folder.path());
+        form = std::make_unique<MainForm>(settings, std::unique_ptr<Player>(player));
+        form->Load();
+        settings.SnapshotPath = snapshots.isEmpty() ? folder.file("shots") : snapshots;
+        QDir().mkpath(settings.SnapshotPath);
+        form->transport().BuildSnapshotOptions();
+    }
+
+    FrameCommands& commands() { return *form->frameCommands; }
+    EachFrameCapture& eachFrame() { return *form->frameCommands->eachFrameCapture; }
+    RangeSave& range() { return *form->frameCommands->rangeSave; }
+    QString images() const { return ImageFolderPath(settings); }
+
+    void open(const QString& disc = kFixtures + "/movie.iso", const QString& label = "MOVIE")
+    {
+        ASSERT_TRUE(form->transport().OpenMedia(disc, label));
+        player->load(0.2f, true, 4, 20);
+        form->transport().MovieTick();
+    }
+    // The picture moves to frame, at position within the bar.
+    void show(qint64 frame, float position = -1)
+    {
+        player->shownFrame = frame;
+        if (position >= 0)
+            player->position = position;
+        Pump(30); // a few movie-timer ticks see it
+    }
+    bool jobsDone(int ms = 60000)
+    {
+        return WaitFor([&] { return eachFrame().Jobs().empty() && !range().Job(); }, ms)
+            && player->writer.waitForDone(ms);
+    }
+};
+
+QString text(const char* key)
+{
+    return DefaultText(QString::fromLatin1(key));
+}
+
+} // namespace
+
+TEST(FrameCommands, TheCommandsSitInTheEditMenuAndTheToolsStrip)
+{
+    FrameWindow w;
+    FrameCommands& c = w.commands();
+    const struct {
+        QAction* action;
+        const char* text;
+        QKeySequence shortcut;
+    } items[] = {{c.eachFrame, "Each &Frame", QKeySequence(Qt::CTRL | Qt::Key_F5)},
+                 {c.markIn, "Mark &In", QKeySequence(Qt::Key_I)},
+                 {c.markOut, "Mark &Out", QKeySequence(Qt::Key_O)},
+                 {c.saveRange, "Save &Range", QKeySequence(Qt::CTRL | Qt::Key_F6)}};
+    for (const auto& item : items) {
+        EXPECT_EQ(item.action->text(), item.text);
+        EXPECT_EQ(item.action->shortcut(), item.shortcut) << item.text;
+        EXPECT_TRUE(w.form->editMenu->actions().contains(item.action)) << item.text;
+        EXPECT_TRUE(w.form->actions().contains(item.action)) << "the shortcut works without the menu open";
+    }
+    EXPECT_EQ(c.eachFrameButton->parentWidget(), w.form->toolsFrame);
+    EXPECT_EQ(c.eachFrameButton->geometry(), QRect(192, 0, 49, 38));
+    EXPECT_EQ(w.form->fullScreenButton->geometry(), QRect(144, 0, 49, 38)) << "the strip's own buttons stay";
+
+    // Off with the other media controls, on once the disc plays.
+    EXPECT_FALSE(c.eachFrameButton->isEnabled());
+    c.eachFrame->trigger(); // covered by the disabled menu: nothing happens
+    EXPECT_FALSE(w.eachFrame().On());
+    EXPECT_FALSE(c.eachFrame->isChecked());
+    w.open();
+    EXPECT_TRUE(c.eachFrameButton->isEnabled());
+
+    // Its tip comes through the window's tip line.
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(c.eachFrameButton, &move);
+    EXPECT_EQ(w.form->toolTips->text(), "Each Frame");
+
+    // The button and the menu item show one state.
+    c.eachFrameButton->click();
+    EXPECT_TRUE(w.eachFrame().On());
+    EXPECT_TRUE(c.eachFrameButton->isChecked());
+    EXPECT_TRUE(c.eachFrame->isChecked());
+    c.eachFrame->trigger();
+    EXPECT_FALSE(w.eachFrame().On());
+    EXPECT_FALSE(c.eachFrameButton->isChecked());
+    EXPECT_FALSE(c.eachFrame->isChecked());
+    ASSERT_TRUE(w.jobsDone());
+    EXPECT_TRUE(w.recorder.messages.isEmpty());
+}
+
+TEST(FrameCommands, EachFrameSavesEveryFrameFromSwitchOnToItsEnd)
+{
+    // The stretch runs from the frame shown at switch-on to the frame shown
+    // when it ends, however it ends; the frames come from the disc.
+    const struct {
+        const char* name;
+        std::function<void(FrameWindow&)> end;
+        qint64 last;
+    } cases[] = {
+        {"switched off", [](FrameWindow& w) { w.commands().eachFrameButton->click(); }, 130},
+        {"Stop", [](FrameWindow& w) { w.form->stopButton->click(); }, 130},
+        {"end of the title", [](FrameWindow& w) { w.show(499, 1.0f); }, 499},
+        {"another title on screen", [](FrameWindow& w) { w.player->shownTitle = 2; w.show(3); }, 130},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameWindow w;
+        w.open();
+        w.show(100);
+        w.commands().eachFrameButton->click();
+        ASSERT_TRUE(w.eachFrame().On());
+        for (qint64 f = 103; f <= 130; f += 3)
+            w.show(f);
+        c.end(w);
+        Pump(30);
+        EXPECT_FALSE(w.eachFrame().On());
+        EXPECT_FALSE(w.commands().eachFrameButton->isChecked());
+        ASSERT_TRUE(w.jobsDone());
+        const QList<SavedImage> images = ReadSavedImages(w.images());
+        ASSERT_EQ(images.size(), c.last - 100 + 1);
+        EXPECT_EQ(CheckRun(images, 100), "");
+        EXPECT_EQ(images.first().disc, "MOVIE");
+        EXPECT_TRUE(w.recorder.messages.isEmpty());
+        // The counts stay over the picture a moment after the last image.
+        auto* stage = static_cast<StageWidget*>(w.player->stageWidget());
+        EXPECT_TRUE(stage->notice().contains(QStringLiteral("Saved %1   Waiting 0").arg(images.size())))
+            << stage->notice().toStdString();
+    }
+}
+
+TEST(FrameCommands, SaveRangeRefusesWithoutAProperRange)
+{
+    const struct {
+        const char* name;
+        std::function<void(FrameWindow&)> marks;
+        const char* key;
+    } cases[] = {
+        {"no marks", [](FrameWindow&) {}, "159"},
+        {"only In", [](FrameWindow& w) { w.show(40); w.commands().markIn->trigger(); }, "159"},
+        {"only Out", [](FrameWindow& w) { w.show(40); w.commands().markOut->trigger(); }, "159"},
+        {"Out before In",
+         [](FrameWindow& w) {
+             w.show(50);
+             w.commands().markIn->trigger();
+             w.show(20);
+             w.commands().markOut->trigger();
+         },
+         "160"},
+        {"In and Out in different titles",
+         [](FrameWindow& w) {
+             w.show(20);
+             w.commands().markIn->trigger();
+             w.player->shownTitle = 2;
+             w.show(50);
+             w.commands().markOut->trigger();
+         },
+         "161"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameWindow w;
+        w.open();
+        c.marks(w);
+        w.commands().saveRange->trigger();
+        ASSERT_EQ(w.recorder.messages.size(), 1);
+        EXPECT_EQ(w.recorder.messages[0].text, text(c.key));
+        EXPECT_EQ(w.range().Job(), nullptr);
+        EXPECT_EQ(w.range().Dialog(), nullptr);
+        Pump(50);
+        EXPECT_TRUE(ReadSavedImages(w.images()).isEmpty()) << "nothing saved";
+    }
+
+    // A mark needs a frame of a title on screen.
+    FrameWindow w;
+    w.open();
+    w.player->shownFrame = -1; // a menu
+    w.commands().markIn->trigger();
+    ASSERT_EQ(w.recorder.messages.size(), 1);
+    EXPECT_EQ(w.recorder.messages[0].text, text("162"));
+    EXPECT_FALSE(w.range().In());
+}
+
+TEST(FrameCommands, SaveRangeSavesInToOutWithItsDialogAndPlaybackGoesOn)
+{
+    FrameWindow w;
+    w.open();
+    w.show(260, 0.52f);
+    w.commands().markIn->trigger();
+    auto* stage = static_cast<StageWidget*>(w.player->stageWidget());
+    EXPECT_EQ(stage->notice(), "Mark In 00:00:10:10");
+    w.show(299, 0.6f);
+    w.commands().markOut->trigger();
+    EXPECT_EQ(stage->notice(), "Mark Out 00:00:11:24");
+    const int callsBefore = w.player->calls.size();
+    w.commands().saveRange->trigger();
+    ASSERT_NE(w.range().Dialog(), nullptr);
+    RangeDialog& d = *w.range().Dialog();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.isModal()) << "the window goes on";
+    EXPECT_EQ(d.windowTitle(), "Save Range");
+    EXPECT_EQ(d.rangeLabel->text(), "Frames 00:00:10:10 to 00:00:11:24 of title 1");
+    EXPECT_EQ(d.bar->maximum(), 40);
+    EXPECT_EQ(d.cancelButton->text(), w.settings.CancelCaption);
+    ASSERT_TRUE(w.jobsDone());
+    Pump(50);
+    EXPECT_EQ(w.range().Dialog(), nullptr) << "it closes itself when done";
+    const QList<SavedImage> images = ReadSavedImages(w.images());
+    ASSERT_EQ(images.size(), 40);
+    EXPECT_EQ(CheckRun(images, 260), "");
+    EXPECT_EQ(images.first().chapter, 3);
+    EXPECT_TRUE(w.recorder.messages.isEmpty());
+    EXPECT_EQ(w.player->calls.mid(callsBefore).filter(QRegularExpression("Stop|Pause|Clear|SetPlayPosition")),
+              QStringList())
+        << "playback is left alone";
+    EXPECT_TRUE(w.player->IsPlaying());
+}
+
+TEST(FrameCommands, EscCancelsTheRangeAndOnlyWholeImagesStay)
+{
+    FrameWindow w;
+    w.open();
+    w.player->writer.setByteBudget(1); // one frame at a time, so the range takes a while
+    w.show(0, 0.0f);
+    w.commands().markIn->trigger();
+    w.show(499, 0.99f);
+    w.commands().markOut->trigger();
+    w.commands().saveRange->trigger();
+    ASSERT_NE(w.range().Dialog(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return w.range().Job() && w.range().Job()->Progress().saved >= 5; }));
+    QTest::keyClick(w.range().Dialog(), Qt::Key_Escape);
+    Pump(20);
+    EXPECT_EQ(w.range().Dialog(), nullptr) << "Esc closes it";
+    ASSERT_TRUE(w.jobsDone());
+    const QList<SavedImage> images = ReadSavedImages(w.images());
+    EXPECT_GE(images.size(), 5);
+    EXPECT_LT(images.size(), 450) << "it stopped on Esc";
+    EXPECT_EQ(CheckRun(images, 0), "");
+    EXPECT_EQ(StrayFiles(w.images(), "IMG_"), QStringList());
+    EXPECT_TRUE(w.recorder.messages.isEmpty()) << "a cancel needs no message";
+}
+
+TEST(FrameCommands, MarksAreDrawnOverTheBarAndGoWhenAnotherDiscOpens)
+{
+    FrameWindow w;
+    w.form->show();
+    w.open();
+    ProgressMarks* marks = w.range().marks;
+    QProgressBar* bar = w.form->movieProgress;
+    EXPECT_EQ(marks->parentWidget(), bar);
+    EXPECT_FALSE(marks->isVisible());
+    w.show(125, 0.25f);
+    w.commands().markIn->trigger();
+    w.show(375, 0.75f);
+    w.commands().markOut->trigger();
+    EXPECT_TRUE(marks->isVisible());
+    EXPECT_EQ(marks->geometry(), bar->rect());
+    ASSERT_TRUE(marks->In() && marks->Out());
+    EXPECT_DOUBLE_EQ(*marks->In(), 0.25);
+    EXPECT_DOUBLE_EQ(*marks->Out(), 0.75);
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 100);
+
+    // Drawn where the bar puts those positions.
+    const QImage drawn = bar->grab().toImage();
+    const int inX = ProgressMarks::XOf(0.25, bar->width()), outX = ProgressMarks::XOf(0.75, bar->width());
+    const int y = bar->height() - 2;
+    EXPECT_EQ(QColor(drawn.pixel(inX, y)), ProgressMarks::InColour);
+    EXPECT_EQ(QColor(drawn.pixel(outX, y)), ProgressMarks::OutColour);
+    EXPECT_NE(QColor(drawn.pixel((inX + outX) / 2, y)), ProgressMarks::InColour);
+
+    // Clicks still reach the bar, and seek.
+    const QPoint middle = bar->mapTo(w.form->client, bar->rect().center());
+    EXPECT_EQ(w.form->client->childAt(middle), bar);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->rect().center());
+    const QString seek = w.player->calls.last();
+    ASSERT_TRUE(seek.startsWith("SetPlayPosition(")) << seek.toStdString();
+    EXPECT_NEAR(seek.mid(16).chopped(1).toDouble(), 0.5, 0.01);
+
+    // Reopened after Options (the same disc): the marks stay.
+    w.form->transport().Reload();
+    EXPECT_TRUE(w.range().In() && w.range().Out());
+    // Another disc: they go.
+    w.open(kFixtures + "/wide.iso", "WIDE");
+    EXPECT_FALSE(w.range().In());
+    EXPECT_FALSE(w.range().Out());
+    EXPECT_FALSE(marks->isVisible());
+}
+
+TEST(FrameCommands, AnEncryptedDiscIsSaidOnceAndPlaybackIsLeftAlone)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(CopyScrambled(kFixtures + "/movie", scratch.filePath("scrambled")));
+    FrameWindow w;
+    w.open(scratch.filePath("scrambled"), "SCRAMBLED");
+    w.show(10);
+    const int callsBefore = w.player->calls.size();
+
+    w.commands().eachFrameButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !w.recorder.messages.isEmpty(); }));
+    EXPECT_FALSE(w.eachFrame().On());
+    w.commands().markIn->trigger();
+    w.show(20);
+    w.commands().markOut->trigger();
+    w.commands().saveRange->trigger();
+    ASSERT_TRUE(WaitFor([&] { return w.recorder.messages.size() == 2; }));
+    ASSERT_TRUE(w.jobsDone());
+    Pump(100);
+    ASSERT_EQ(w.recorder.messages.size(), 2) << "one message for each command";
+    for (const RecordedMessage& m : w.recorder.messages) {
+        EXPECT_EQ(m.text, text("101"));
+        EXPECT_EQ(m.icon, MsgIcon::Critical);
+    }
+    EXPECT_EQ(w.range().Dialog(), nullptr);
+    EXPECT_EQ(w.player->calls.mid(callsBefore).filter(QRegularExpression("Stop|Pause|Clear|SetPlayPosition")),
+              QStringList());
+    EXPECT_TRUE(w.player->IsPlaying());
+    EXPECT_TRUE(ReadSavedImages(w.images()).isEmpty());
+}
+
+namespace {
+
+// A failed write during Each Frame or a range, in a run of its own (as the
+// user "nobody" when the tests run as root, with a small real disk).
+struct Fault {
+    const char* name;
+    bool range;      // Save Range; otherwise Each Frame
+    bool needsDisk;
+    std::function<void(FrameWindow&)> setup;
+    const char* reason; // the key of the reason the message gives
+    std::function<void(FrameWindow&)> cure;
+};
+
+constexpr qint64 kDiskBytes = 1 << 20; // some sixty of the test disc's images
+
+void runFault(const Fault& f, const QString& disks)
+{
+    SCOPED_TRACE(f.name);
+    FrameWindow w(f.needsDisk ? disks + u'/' + (f.range ? "range" : "eachframe") : QString());
+    w.open();
+    f.setup(w); // the image folder is named after the disc
+    w.show(0, 0.0f);
+    if (f.range) {
+        w.commands().markIn->trigger();
+        w.show(499, 0.99f);
+        w.commands().markOut->trigger();
+        w.commands().saveRange->trigger();
+    } else {
+        w.commands().eachFrameButton->click();
+        w.show(499, 0.99f); // the picture runs ahead: the disk fills while Each Frame is on
+    }
+    ASSERT_TRUE(WaitFor([&] { return !w.recorder.messages.isEmpty(); }, 60000));
+    ASSERT_TRUE(w.jobsDone());
+    Pump(200);
+    ASSERT_EQ(w.recorder.messages.size(), 1) << "one message, no flood";
+    const RecordedMessage& m = w.recorder.messages[0];
+    EXPECT_EQ(m.icon, MsgIcon::Critical);
+    EXPECT_EQ(m.text, text("110") + "\n" + text("111") + " " + w.images() + "\n" + text(f.reason));
+    EXPECT_FALSE(w.eachFrame().On()) << "the capture stopped";
+    EXPECT_EQ(w.range().Dialog(), nullptr);
+    EXPECT_EQ(w.folder.read("errorlog.txt").count("Capture stopped"), 1) << "one line in the error log";
+    const QList<SavedImage> images = ReadSavedImages(w.images());
+    EXPECT_EQ(CheckRun(images, 0), "") << "what was saved is the stretch's start, whole";
+    EXPECT_EQ(StrayFiles(w.images(), "IMG_"), QStringList()) << "no partial or temporary file";
+    EXPECT_LT(images.size(), 450);
+
+    // Once the cause is gone, a range saves again without a restart.
+    f.cure(w);
+    w.show(100, 0.2f);
+    w.commands().markIn->trigger();
+    w.show(104, 0.21f);
+    w.commands().markOut->trigger();
+    w.commands().saveRange->trigger();
+    ASSERT_TRUE(w.jobsDone());
+    const QList<SavedImage> after = ReadSavedImages(w.images());
+    ASSERT_GE(after.size(), 5);
+    EXPECT_EQ(CheckRun(after.mid(after.size() - 5), 100), "");
+    EXPECT_EQ(w.recorder.messages.size(), 1);
+}
+
+const Fault kFaults[] = {
+    {"disk full during Each Frame", false, true, [](FrameWindow&) {}, "112",
+     [](FrameWindow& w) { QDir(w.images()).removeRecursively(); }},
+    {"disk full during a range", true, true, [](FrameWindow&) {}, "112",
+     [](FrameWindow& w) { QDir(w.images()).removeRecursively(); }},
+    {"read-only image folder during Each Frame", false, false,
+     [](FrameWindow& w) {
+         QDir().mkpath(w.images());
+         ::chmod(QFile::encodeName(w.images()).constData(), 0555);
+     },
+     "113", [](FrameWindow& w) { ::chmod(QFile::encodeName(w.images()).constData(), 0755); }},
+    {"read-only image folder during a range", true, false,
+     [](FrameWindow& w) {
+         QDir().mkpath(w.images());
+         ::chmod(QFile::encodeName(w.images()).constData(), 0555);
+     },
+     "113", [](FrameWindow& w) { ::chmod(QFile::encodeName(w.images()).constData(), 0755); }},
+};
+
+} // namespace
+
+TEST(FrameCommands, AFailedWriteStopsTheCaptureWithOneMessageAndCaptureWorksAgain)
+{
+    if (InChildRun()) {
+        const QString disks = qEnvironmentVariable("FRAMELIFT_FAULT_DISKS");
+        for (const Fault& f : kFaults) {
+            if (f.needsDisk && disks.isEmpty()) {
+                std::printf("[ SKIPPED  ] %s: no small disk to fill (%s)\n", f.name,
+                            qPrintable(qEnvironmentVariable("FRAMELIFT_NO_DISKS")));
+                continue;
+            }
+            runFault(f, disks);
+        }
+        return;
+    }
+    QTemporaryDir base(QStringLiteral("/tmp/framelift-framefaults-XXXXXX"));
+    ASSERT_TRUE(base.isValid());
+    ::chmod(QFile::encodeName(base.path()).constData(), 0755);
+    ChildRun how;
+    how.tmpfsBytes = kDiskBytes;
+    for (const char* disk : {"eachframe", "range"}) {
+        QDir(base.path()).mkdir(disk);
+        how.tmpfs << base.path() + u'/' + disk;
+    }
+    how.environment << "FRAMELIFT_FAULT_DISKS=" + base.path();
+    int status = RunCurrentTestAgain(how);
+    if (status == -2) {
+        const QString why = LastChildRunRefusal();
+        how.tmpfs.clear();
+        how.environment = QStringList{"FRAMELIFT_NO_DISKS=" + why};
+        status = RunCurrentTestAgain(how);
+    }
+    EXPECT_EQ(status, 0) << "the rows' own checks failed (their output is above)";
+}

@@ -1,0 +1,204 @@
+// framelift --save-range as a process, with no display at all (DISPLAY,
+// WAYLAND_DISPLAY and QT_QPA_PLATFORM unset): the exact range on each test
+// disc, the exit statuses (0 saved, 1 a failure with its reason, 2 a command
+// the disc cannot satisfy, with the usage) and a full disk.
+#include "savedimages.h"
+#include "scrambledisc.h"
+#include "tempfolder.h"
+#include "unprivileged.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/stat.h>
+
+using namespace framelift::test;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(FRAMELIFT_FIXTURE_DIR);
+
+// A copy of the program in a folder of its own, with settings whose prefix is CFG_.
+struct Headless {
+    TempFolder folder;
+
+    Headless()
+    {
+        const QString program = QStringLiteral(FRAMELIFT_PROGRAM_DIR "/framelift");
+        QFile::copy(program, folder.file("framelift"));
+        QFile::setPermissions(folder.file("framelift"), QFile::permissions(program));
+        folder.write("Config.cfg", "0\r\n" + folder.file("shots").toUtf8() + "\r\nCFG_\r\n0\r\n1000\r\nEnglish.ini\r\n");
+    }
+
+    struct Result {
+        int status = -1;
+        QString err;
+    };
+
+    Result run(const QStringList& args) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+        p.setProcessEnvironment(env);
+        p.start(folder.file("framelift"), args);
+        Result r;
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+            return r;
+        r.status = p.exitCode();
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+};
+
+} // namespace
+
+TEST(SaveRange, SavesExactlyTheRangeWithoutADisplay)
+{
+    const struct {
+        QStringList args;  // after --save-range DISC
+        QString prefix;
+        qint64 first, last;
+        int pixelOffset;
+        QSize size;
+    } cases[] = {
+        {{"movie.iso", "--title", "1", "--from", "00:00:02", "--to", "00:00:03:10"}, "CFG_", 50, 85, 0, {768, 576}},
+        {{"ntsc.iso", "--title", "1", "--from", "100", "--to", "120", "--format", "jpg", "--prefix", "N_"}, "N_", 100, 120,
+         0, {640, 480}},
+        {{"nav.iso", "--title", "2", "--from", "0", "--to", "00:00:00.400"}, "CFG_", 0, 10, 500, {768, 576}},
+        {{"wide.iso", "--title", "1", "--from", "00:00:19:20", "--to", "499", "--format", "jpg"}, "CFG_", 495, 499, 0,
+         {1024, 576}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        Headless h;
+        const QString out = h.folder.file("out/range"); // made with its parent
+        QStringList args{"--save-range", kFixtures + u'/' + c.args[0]};
+        args << c.args.mid(1) << "--out" << out;
+        const Headless::Result r = h.run(args);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const qint64 count = c.last - c.first + 1;
+        EXPECT_TRUE(r.err.contains(QStringLiteral("of %1 frames saved").arg(count))) << "progress: " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("%1 images saved").arg(count))) << r.err.toStdString();
+        const QList<SavedImage> images = ReadSavedImages(out);
+        ASSERT_EQ(images.size(), count);
+        EXPECT_EQ(CheckRun(images, c.first, c.pixelOffset), "");
+        EXPECT_TRUE(images.first().name.startsWith(c.prefix + "00001.")) << images.first().name.toStdString();
+        for (const SavedImage& s : images)
+            EXPECT_EQ(s.size, c.size) << s.name.toStdString();
+        EXPECT_EQ(StrayFiles(out, c.prefix), QStringList());
+    }
+}
+
+TEST(SaveRange, ExitStatusesSayWhatWentWrong)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(CopyScrambled(kFixtures + "/movie", scratch.filePath("scrambled")));
+    QFile notes(scratch.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a disc");
+    notes.close();
+    QFile blocker(scratch.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString movie = kFixtures + "/movie.iso";
+    const struct {
+        const char* name;
+        QStringList args;
+        int status;
+        const char* says;
+    } cases[] = {
+        // The command cannot be run on this disc: 2, with the usage.
+        {"past the title's end", {"--save-range", movie, "--title", "1", "--from", "490", "--to", "520"}, 2,
+         "it has 500 frames (0 to 499, the last at 00:00:19:24)"},
+        {"no such title", {"--save-range", movie, "--title", "3", "--from", "0", "--to", "5"}, 2, "the disc has no title 3"},
+        {"a time code past the disc's rate", {"--save-range", movie, "--title", "1", "--from", "00:00:01:27", "--to", "60"},
+         2, "is not a position at this disc's 25 frames a second"},
+        {"a bad format", {"--save-range", movie, "--title", "1", "--from", "0", "--to", "5", "--format", "gif"}, 2,
+         "the format 'gif' is not png or jpg"},
+        // A failure while running: 1, with the reason.
+        {"encrypted", {"--save-range", scratch.filePath("scrambled"), "--title", "1", "--from", "0", "--to", "5"}, 1,
+         "This disc is encrypted."},
+        {"not a disc", {"--save-range", scratch.filePath("notes.txt"), "--title", "1", "--from", "0", "--to", "5"}, 1,
+         "notes.txt"},
+        {"a file in the folder's place", {"--save-range", movie, "--title", "1", "--from", "0", "--to", "5"}, 1,
+         "A file is in the way where the folder should be."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Headless h;
+        const QString out = QString(c.name).startsWith("a file") ? scratch.filePath("blocker") : h.folder.file("out");
+        const Headless::Result r = h.run(QStringList(c.args) << "--out" << out);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains("Usage:"), c.status == 2) << r.err.toStdString();
+        EXPECT_TRUE(ReadSavedImages(out).isEmpty()) << "nothing saved";
+    }
+}
+
+TEST(SaveRange, AFullDiskEndsWithStatusOneAndOnlyWholeImages)
+{
+    if (!InChildRun()) {
+        QTemporaryDir base(QStringLiteral("/tmp/framelift-rangedisk-XXXXXX"));
+        ASSERT_TRUE(base.isValid());
+        ::chmod(QFile::encodeName(base.path()).constData(), 0755);
+        ChildRun how;
+        how.unprivileged = false;
+        how.tmpfs << base.path();
+        how.tmpfsBytes = 1 << 20;
+        how.environment << "FRAMELIFT_FULL_DISK=" + base.path();
+        const int status = RunCurrentTestAgain(how);
+        if (status == -2)
+            GTEST_SKIP() << "no small disk can be mounted here: " << LastChildRunRefusal().toStdString();
+        EXPECT_EQ(status, 0) << "the run's own checks failed (its output is above)";
+        return;
+    }
+    const QString out = qEnvironmentVariable("FRAMELIFT_FULL_DISK") + "/range";
+    Headless h;
+    const Headless::Result r =
+        h.run({"--save-range", kFixtures + "/movie.iso", "--title", "1", "--from", "0", "--to", "499", "--out", out});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("The disk is full.")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(out)) << "the folder is named: " << r.err.toStdString();
+    const QList<SavedImage> images = ReadSavedImages(out);
+    EXPECT_GE(images.size(), 1);
+    EXPECT_LT(images.size(), 500);
+    EXPECT_EQ(CheckRun(images, 0), "");
+    EXPECT_EQ(StrayFiles(out, "CFG_"), QStringList()) << "no partial or temporary file";
+}
+
+TEST(SaveRange, AnInterruptStopsItWithStatusOneAndTheImagesSavedStayWhole)
+{
+    Headless h;
+    const QString out = h.folder.file("out");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    p.setProcessEnvironment(env);
+    p.start(h.folder.file("framelift"),
+            {"--save-range", kFixtures + "/movie.iso", "--title", "1", "--from", "0", "--to", "499", "--out", out});
+    p.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    // Interrupted once it has said its first count.
+    while (!err.contains("frames saved") && p.waitForReadyRead(20000))
+        err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains("frames saved")) << err.toStdString();
+    ASSERT_EQ(::kill(pid_t(p.processId()), SIGINT), 0);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    err += p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    const QList<SavedImage> images = ReadSavedImages(out);
+    EXPECT_TRUE(err.contains(QStringLiteral("interrupted: %1 of 500 images saved").arg(images.size()).toLocal8Bit()))
+        << err.toStdString();
+    EXPECT_LT(images.size(), 500);
+    EXPECT_EQ(CheckRun(images, 0), "");
+    EXPECT_EQ(StrayFiles(out, "CFG_"), QStringList());
+}
