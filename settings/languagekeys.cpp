@@ -112,6 +112,11 @@ constexpr KeyText kExtra[] = {
     {"123", "Open Image &Folder"},
     {"124", "No disc has been opened yet, so there is no image folder."},
     {"125", "The image folder could not be opened."},
+    // The media applet's title of what plays (disc label, title number) and
+    // the reason the desktop shows for keeping the screen awake.
+    {"210", "%1, title %2"},
+    {"211", "%1, menu"},
+    {"212", "Playing a disc"},
 };
 
 template <std::size_t N>

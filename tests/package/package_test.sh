@@ -49,8 +49,15 @@ grep -q "<release version=\"${version%.*}\"" "$root/usr/share/metainfo/example.f
   fail "metainfo release is not $version"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libvlc5 vlc-plugin-base libqt6widgets6; do
+# The program links libdvdread and FFmpeg's libraries for frame-exact reading,
+# and Qt's D-Bus module for the media keys.
+for p in libvlc5 vlc-plugin-base libqt6widgets6 libqt6dbus6 libdvdread8 libavformat libavcodec libavfilter \
+         libavutil libswscale; do
   grep -q "$p" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 man -l "$root/usr/share/man/man1/framelift.1.gz" >/dev/null 2>&1 || fail "man page does not render"
+
+# The extracted program, run as a user who cannot write where it is
+# installed: everything it writes lands in that user's XDG folders.
+"$(dirname "$0")/installed_run.sh" "$root" || fail "the installed program does not run as a user"
 echo "package ok: $deb"

@@ -49,6 +49,7 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
     QStringList extra{"035", "036", "037", "038", "101", "102", "103", "130", "131"};
     for (int key = 110; key <= 125; ++key) // what the window says about saved and failed images
         extra << QString::number(key);
+    extra << "210" << "211" << "212"; // the media applet's titles, the screensaver's reason
     EXPECT_EQ(ExtraKeys(), extra);
     EXPECT_EQ(AllKeys(), keys + ExtraKeys());
     for (const QString& key : AllKeys())
