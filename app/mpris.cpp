@@ -292,6 +292,11 @@ bool Mpris::OpenUri(const QString& uri)
     return true;
 }
 
+void Mpris::Answer(const QDBusMessage& reply)
+{
+    bus_.send(reply);
+}
+
 void Mpris::Raise()
 {
     if (hooks_.raise)

@@ -9,6 +9,7 @@
 // path, chapters, the volume slider) comes in as hooks. Follow() runs on the
 // window's 10 ms tick and tells the bus only what changed.
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -77,6 +78,9 @@ public:
     // org.mpris.MediaPlayer2.
     void Raise();
     void Quit();
+
+    // Sends an answer to a call on the bus the object is shown on.
+    void Answer(const QDBusMessage& reply);
 
 signals:
     // The position jumped (a seek, a chapter step, a click on the bar).

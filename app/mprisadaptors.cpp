@@ -73,10 +73,13 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong P
     mpris_.SetPosition(TrackId.path(), Position);
 }
 
-void MprisPlayerAdaptor::OpenUri(const QString& Uri)
+void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message)
 {
-    if (!mpris_.OpenUri(Uri) && calledFromDBus())
-        sendErrorReply(QDBusError::NotSupported, QStringLiteral("Framelift opens file:// and dvd:// addresses: %1").arg(Uri));
+    if (mpris_.OpenUri(Uri))
+        return;
+    message.setDelayedReply(true);
+    mpris_.Answer(message.createErrorReply(QDBusError::NotSupported,
+                                           QStringLiteral("Framelift opens file:// and dvd:// addresses, not %1").arg(Uri)));
 }
 
 } // namespace framelift

@@ -58,6 +58,18 @@ TEST(Desktop, TheScreensaverIsKeptAwayWhileTheDiscPlays)
 
 namespace {
 
+// Whether the program's error output says anything of the bus, the
+// screensaver or the media applet's interfaces (libVLC and the platform
+// plugin have their own say there, which is not ours to judge here).
+bool SpeaksOfTheBus(const QByteArray& err)
+{
+    const QByteArray text = err.toLower();
+    for (const char* word : {"bus", "screensaver", "mpris", "org.freedesktop"})
+        if (text.contains(word))
+            return true;
+    return false;
+}
+
 // The program as a process on the private bus, playing the PAL disc.
 struct BusProgram {
     Installation install;
@@ -71,16 +83,11 @@ struct BusProgram {
         install.env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
         install.env.insert("PULSE_SERVER", "none");
         install.env.insert("FRAMELIFT_TEST_CONTINUOUS", "1");
-        install.folder.write("Config.cfg", "0\r\n" + QFile::encodeName(install.folder.file("shots"))
-                                               + "\r\nIMG_\r\n0\r\n5000\r\nEnglish.ini\r\n");
-        QDir().mkpath(install.folder.file("shots"));
+        install.saveIntoShots();
         install.start(process, {QStringLiteral(FRAMELIFT_FIXTURE_DIR "/movie.iso")}, QProcess::SeparateChannels);
     }
 
-    int images() const
-    {
-        return int(QDir(install.folder.file("shots/MOVIE Images")).entryList(QDir::Files).size());
-    }
+    int images() const { return int(install.images(QStringLiteral("MOVIE")).size()); }
 };
 
 } // namespace
@@ -111,7 +118,7 @@ TEST(Desktop, TheProgramAnswersOnTheSessionBusAndQuitsThroughIt)
     EXPECT_EQ(screensaver.calls().last(), "UnInhibit(1)");
     EXPECT_FALSE(applet.interface()->isServiceRegistered(service));
     const QByteArray err = program.process.readAllStandardError();
-    EXPECT_FALSE(err.contains("DBus") || err.contains("D-Bus") || err.contains("dbus")) << err.toStdString();
+    EXPECT_FALSE(SpeaksOfTheBus(err)) << err.toStdString();
 }
 
 TEST(Desktop, WithoutABusOrAScreensaverTheProgramPlaysAndSaysNothingOfIt)
@@ -134,6 +141,6 @@ TEST(Desktop, WithoutABusOrAScreensaverTheProgramPlaysAndSaysNothingOfIt)
         EXPECT_EQ(program.process.exitCode(), 0);
         EXPECT_EQ(program.install.messages(), "") << "no message box";
         const QByteArray err = program.process.readAllStandardError();
-        EXPECT_EQ(err, "") << err.toStdString();
+        EXPECT_FALSE(SpeaksOfTheBus(err)) << err.toStdString();
     }
 }

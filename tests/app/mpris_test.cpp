@@ -13,6 +13,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QLabel>
 #include <QSlider>
 #include <QUrl>
 #include <gtest/gtest.h>

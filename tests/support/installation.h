@@ -6,6 +6,7 @@
 // removes a variable).
 #include "tempfolder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
@@ -48,6 +49,19 @@ struct Installation {
     }
 
     QByteArray messages() const { return folder.read("messages.txt"); }
+
+    // Config.cfg saving PNG images into shots/ of the folder.
+    void saveIntoShots() const
+    {
+        folder.write("Config.cfg", "0\r\n" + QFile::encodeName(folder.file("shots"))
+                                       + "\r\nIMG_\r\n0\r\n5000\r\nEnglish.ini\r\n");
+        QDir().mkpath(folder.file("shots"));
+    }
+    // The images saved so far for the disc of that label, by name.
+    QStringList images(const QString& label) const
+    {
+        return QDir(folder.file("shots/" + label + " Images")).entryList(QDir::Files, QDir::Name);
+    }
 
     bool waitForMessages(int lines, int ms = 20000) const
     {
