@@ -42,8 +42,9 @@ user_owns "$home" "$work/run"
 snapshot() { (cd "$root" && find . -printf '%p %y %s %m %T@\n' | sort); }
 before=$(snapshot)
 
+# Replaces the shell it runs in, so a background run's pid is the program's.
 run() {
-  env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+  exec env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
     PULSE_SERVER=none "${as_user[@]}" "$program" "$@"
 }

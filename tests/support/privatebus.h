@@ -2,8 +2,8 @@
 // A private D-Bus session bus for one test: dbus-run-session runs a holder
 // process that prints the bus address and waits on its standard input; the
 // bus lives until the holder ends (this object goes, or the test process
-// dies and the pipe closes). The bus activates no services, so only what a
-// test puts on it is there.
+// dies and the pipe closes). The bus (privatebus.conf) activates no
+// services, so only what a test puts on it is there.
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
@@ -25,7 +25,6 @@ public:
     QDBusConnection connect(const QString& name) const;
 
 private:
-    QString configFile_;
     QProcess holder_;
     QString address_;
     QString problem_;
