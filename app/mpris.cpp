@@ -27,6 +27,8 @@ const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player")
 // was a jump, not playing on. Ticks come every 10 ms; libVLC's clock moves
 // in steps of a few tens of milliseconds.
 constexpr qlonglong kJumpUs = 1'000'000;
+// How long the player may take to arrive where a seek of ours sent it.
+constexpr qint64 kSettleMs = 1000;
 
 QString StatusText(int status)
 {
@@ -249,8 +251,8 @@ void Mpris::SeekTo(qlonglong positionUs)
     if (lengthMs <= 0)
         return;
     transport_.Seek(Qt::LeftButton, double(positionUs), double(lengthMs) * 1000.0);
-    lastPositionUs_ = positionUs;
-    lastPositionClock_.start();
+    ownSeekClock_.start();
+    landedUs_ = -1;
     emit Seeked(positionUs);
 }
 
@@ -362,18 +364,32 @@ void Mpris::Emit(const QVariantMap& changed)
 }
 
 // Position is not sent as it changes; a client reckons it from the rate. A
-// jump it could not reckon is told with Seeked.
+// jump it could not reckon is told with Seeked, once the next reading goes
+// on from where the position landed: libVLC reports a position of 0 for a
+// moment now and then, which is no jump.
 void Mpris::TrackJumps(Status status)
 {
     if (status == Status::Stopped) {
         lastPositionUs_ = -1;
+        landedUs_ = -1;
         return;
     }
     const qlonglong now = Position();
-    if (lastPositionUs_ >= 0) {
-        const qlonglong expected = lastPositionUs_ + (status == Status::Playing ? lastPositionClock_.elapsed() * 1000 : 0);
-        if (std::llabs(now - expected) > kJumpUs)
-            emit Seeked(now);
+    auto ran = [status](const QElapsedTimer& since) {
+        return status == Status::Playing ? since.elapsed() * 1000 : 0;
+    };
+    // A seek of our own was told already; the player takes a moment to get there.
+    const bool settling = ownSeekClock_.isValid() && !ownSeekClock_.hasExpired(kSettleMs);
+    const bool playingOn = lastPositionUs_ >= 0 && std::llabs(now - (lastPositionUs_ + ran(lastPositionClock_))) <= kJumpUs;
+    if (lastPositionUs_ < 0 || playingOn || settling) {
+        landedUs_ = -1;
+    } else if (landedUs_ >= 0 && std::llabs(now - (landedUs_ + ran(landedClock_))) <= kJumpUs) {
+        emit Seeked(now);
+        landedUs_ = -1;
+    } else {
+        landedUs_ = now; // off the track: a jump, or a moment's wrong figure
+        landedClock_.start();
+        return;
     }
     lastPositionUs_ = now;
     lastPositionClock_.start();

@@ -122,9 +122,14 @@ private:
     QString serviceName_;
     int openings_ = 0;       // counts the times something started playing from stopped
     Shown shown_;            // what the bus was last told
-    // The position and the time it was read, to tell a jump from playing on.
+    // The position and the time it was read, to tell a jump from playing on;
+    // where a jump seems to have landed, until the next reading confirms it;
+    // the time of the last seek asked for over the bus.
     qlonglong lastPositionUs_ = -1;
     QElapsedTimer lastPositionClock_;
+    qlonglong landedUs_ = -1;
+    QElapsedTimer landedClock_;
+    QElapsedTimer ownSeekClock_;
 };
 
 } // namespace framelift

@@ -126,12 +126,18 @@ TEST(Mpris, ThePlayerItsPropertiesAndTheTransportOnARealDisc)
     ASSERT_TRUE(WaitFor([&] { return !applet.seeks.isEmpty(); }, 2000));
     EXPECT_EQ(applet.seeks.first(), 10 * kSecond);
 
-    // Seek moves by the offset; before the start is the start.
+    // Seek moves by the offset (within a second and a half: playing on could
+    // not get there); before the start is the start.
     const qlonglong before = applet.position();
     applet.call("Seek", {qlonglong(4 * kSecond)});
-    ASSERT_TRUE(rig.waitForPosition(before + 3 * kSecond, before + 6 * kSecond)) << before << " -> " << applet.position();
+    ASSERT_TRUE(rig.waitForPosition(before + 7 * kSecond / 2, before + 11 * kSecond / 2, 1500))
+        << before << " -> " << applet.position();
+    ASSERT_TRUE(WaitFor([&] { const int f = rig.frameOnScreen(); return f >= (before + 3 * kSecond) / 40000; }, 3000))
+        << "frame " << rig.frameOnScreen();
     applet.call("Seek", {qlonglong(-100 * kSecond)});
     ASSERT_TRUE(rig.waitForPosition(0, 2 * kSecond)) << applet.position();
+    ASSERT_TRUE(WaitFor([&] { const int f = rig.frameOnScreen(); return f >= 0 && f < 50; }, 3000))
+        << "frame " << rig.frameOnScreen();
 
     // A position for a track that is no longer current is ignored, as is one past the end.
     const struct {
@@ -169,17 +175,19 @@ TEST(Mpris, NextAndPreviousStepThroughTheChapters)
     EXPECT_EQ(applet.get("CanGoPrevious"), true);
 
     // The disc's chapters start at 0, 5, 10 and 15 s (frames 0, 125, 250, 375).
+    // A step lands within two seconds, sooner than playing on would get there.
+    constexpr int kStepMs = 2000;
     applet.call("Next");
-    ASSERT_TRUE(rig.waitForPosition(5 * kSecond, 7 * kSecond)) << applet.position();
+    ASSERT_TRUE(rig.waitForPosition(5 * kSecond, 7 * kSecond, kStepMs)) << applet.position();
     ASSERT_TRUE(WaitFor([&] { const int f = rig.frameOnScreen(); return f >= 125 && f < 175; }, 3000))
         << "frame " << rig.frameOnScreen();
     applet.call("Next");
-    ASSERT_TRUE(rig.waitForPosition(10 * kSecond, 12 * kSecond)) << applet.position();
+    ASSERT_TRUE(rig.waitForPosition(10 * kSecond, 12 * kSecond, kStepMs)) << applet.position();
     applet.call("Previous");
-    ASSERT_TRUE(rig.waitForPosition(5 * kSecond, 7 * kSecond)) << applet.position();
+    ASSERT_TRUE(rig.waitForPosition(5 * kSecond, 7 * kSecond, kStepMs)) << applet.position();
     // Seeking past the end of the title goes on to the next chapter.
     applet.call("Seek", {qlonglong(30 * kSecond)});
-    ASSERT_TRUE(rig.waitForPosition(10 * kSecond, 12 * kSecond)) << applet.position();
+    ASSERT_TRUE(rig.waitForPosition(10 * kSecond, 12 * kSecond, kStepMs)) << applet.position();
 
     applet.call("Stop");
     EXPECT_EQ(applet.get("CanGoNext"), false);
@@ -198,9 +206,18 @@ TEST(Mpris, TheAppletIsToldOfChangesNotOfEveryTick)
 
     // A second of steady playing is a hundred ticks and no news.
     applet.changes.clear();
+    applet.seeks.clear();
     Pump(1000);
     EXPECT_EQ(applet.changes.size(), 0) << "first change: "
         << (applet.changes.isEmpty() ? "" : applet.changes.first().keys().join(',').toStdString());
+    EXPECT_EQ(applet.seeks.size(), 0);
+
+    // A click on the window's progress bar is a jump the applet could not reckon.
+    rig.program.clickBar(0.5);
+    ASSERT_TRUE(WaitFor([&] { return !applet.seeks.isEmpty(); }, 2000));
+    EXPECT_NEAR(applet.seeks.first(), 10 * kSecond, kSecond);
+    Pump(300);
+    EXPECT_EQ(applet.seeks.size(), 1);
 
     // The window's own Pause button: one change, with the new status.
     rig.program.click(rig.program.form->pauseButton);
