@@ -112,7 +112,7 @@ int main(int argc, char** argv)
         framelift::test::Pump(100);
     }
 
-    std::printf("follow (MPRIS + screensaver) per tick: %.2f us; the transport's own tick: %.2f us (%.1f%% more)\n",
+    std::printf("follow (MPRIS + screensaver) per tick: %.2f us; the transport's own tick: %.2f us (the follow is %.1f%% of it)\n",
                 follow, tick, tick > 0 ? 100.0 * follow / tick : 0.0);
     std::printf("steady playing for %d s: %d PropertiesChanged, %d screensaver calls (target 0 and 0)\n", seconds,
                 changes, calls);
