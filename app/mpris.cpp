@@ -9,7 +9,6 @@
 #include "settings/settings.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QUrl>
