@@ -11,7 +11,6 @@
 #include "app/desktopintegration.h"
 #include "app/mpris.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QLabel>
 #include <QSlider>
