@@ -12,6 +12,7 @@
 #include "app/mpris.h"
 
 #include <QDBusError>
+#include <QDBusObjectPath>
 #include <QLabel>
 #include <QSlider>
 #include <QUrl>
