@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/commandline.h"
+#include "app/desktopintegration.h"
 #include "app/endsignals.h"
 #include "app/handover.h"
 #include "app/mainform.h"
@@ -14,6 +15,7 @@
 #include "system/version.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QTimer>
 
 #include <cstdio>
@@ -104,6 +106,8 @@ int RunWindow(int argc, char** argv, const QString& path)
             QTimer::singleShot(0, &form, [&form, handed] { form.OpenImage(handed); });
         });
         const LoadOutcome outcome = form.Load();
+        // Media keys, the media applet and the screensaver; quiet without a session bus.
+        DesktopIntegration desktop(form, settings, QDBusConnection::sessionBus(), [&form] { Raise(form); });
         splash.reset();
         if (outcome == LoadOutcome::Recovered) {
             ui().message(lang.Text(QStringLiteral("08")) + u'\r' + lang.Text(QStringLiteral("09")),

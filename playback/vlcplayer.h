@@ -77,6 +77,9 @@ public:
     static constexpr int EndHoldCapMs = 2000;
 
 private:
+    // The desktop's chapter steps and title figures (titlesteps.cpp).
+    friend struct TitleStepsAccess;
+
     enum class Event { Playing, EndReached, Error };
     struct Figures {
         float position = 0;

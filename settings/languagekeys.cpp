@@ -129,6 +129,11 @@ constexpr KeyText kExtra[] = {
     {"162", "No frame of a title is shown here. Play a title, then try again."},
     {"163", "Mark In %1"},
     {"164", "Mark Out %1"},
+    // The media applet's title of what plays (disc label, title number) and
+    // the reason the desktop shows for keeping the screen awake.
+    {"210", "%1, title %2"},
+    {"211", "%1, menu"},
+    {"212", "Playing a disc"},
 };
 
 template <std::size_t N>

@@ -2,6 +2,7 @@
 // the single-instance refusal of a second copy. The copy installed here is
 // the program with its message boxes written to a log file, so nothing waits
 // for a person.
+#include "installation.h"
 #include "ownfiletypes.h"
 #include "tempfolder.h"
 
@@ -22,57 +23,6 @@
 #include <unistd.h>
 
 using namespace framelift::test;
-
-namespace {
-
-struct Installation {
-    TempFolder folder;
-    QMap<QString, QString> env; // set for the program besides the system's
-
-    Installation()
-    {
-        const QString program = QStringLiteral(FRAMELIFT_PROGRAM_DIR);
-        const QString logged = QStringLiteral(FRAMELIFT_MESSAGELOG_PROGRAM);
-        QFile::copy(logged, folder.file("framelift"));
-        QFile::setPermissions(folder.file("framelift"), QFile::permissions(logged));
-        QFile english(program + "/Lang/English.ini");
-        english.open(QIODevice::ReadOnly);
-        folder.write("Lang/English.ini", english.readAll());
-    }
-
-    void start(QProcess& p, const QStringList& args = {}, QProcess::ProcessChannelMode channels =
-                                                               QProcess::ForwardedErrorChannel) const
-    {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("QT_QPA_PLATFORM", "offscreen");
-        for (auto it = env.cbegin(); it != env.cend(); ++it) {
-            if (it.value().isNull())
-                e.remove(it.key());
-            else
-                e.insert(it.key(), it.value());
-        }
-        p.setProcessEnvironment(e);
-        p.setProcessChannelMode(channels);
-        p.start(folder.file("framelift"), QStringList{folder.file("messages.txt")} + args);
-        ASSERT_TRUE(p.waitForStarted(10000));
-    }
-
-    QByteArray messages() const { return folder.read("messages.txt"); }
-
-    bool waitForMessages(int lines, int ms = 20000) const
-    {
-        QElapsedTimer t;
-        t.start();
-        while (messages().count('\n') < lines) {
-            if (t.elapsed() > ms)
-                return false;
-            QThread::msleep(50);
-        }
-        return true;
-    }
-};
-
-} // namespace
 
 TEST(Program, FirstStartThenASecondCopyIsRefused)
 {

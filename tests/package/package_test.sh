@@ -56,8 +56,25 @@ grep -q "<release version=\"${version%.*}\"" "$root/usr/share/metainfo/example.f
   fail "metainfo release is not $version"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libvlc5 vlc-plugin-base libqt6widgets6; do
+for p in libvlc5 vlc-plugin-base libqt6widgets6 libqt6dbus6; do
   grep -q "$p" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
+# Every shared library the program needs comes from a package Depends names:
+# libdvdread8 and the libav* libraries as soon as the program calls them
+# (the linker keeps only the libraries whose functions it uses).
+needed=$(readelf -d "$root/usr/bin/framelift" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
+[ -n "$needed" ] || fail "readelf lists no libraries the program needs"
+named=$(sed 's/ *([^)]*)//g; s/ *[,|] */\n/g' <<<"$depends")
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for so in $needed; do
+  pkg=$( (dpkg-query -S "*/$multiarch/$so" || dpkg-query -S "*/$so") 2>/dev/null | head -n 1 | cut -d: -f1)
+  [ -n "$pkg" ] || fail "no package holds $so"
+  grep -qxF "$pkg" <<<"$named" || fail "Depends lacks $pkg (for $so): $depends"
+  case "$so" in libdvdread*|libav*|libswscale*) echo "the program links $so: Depends names $pkg" ;; esac
+done
 man -l "$root/usr/share/man/man1/framelift.1.gz" >/dev/null 2>&1 || fail "man page does not render"
+
+# The extracted program, run as a user who cannot write where it is
+# installed: everything it writes lands in that user's XDG folders.
+"$(dirname "$0")/installed_run.sh" "$root" || fail "the installed program does not run as a user"
 echo "package ok: $deb"

@@ -51,6 +51,7 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
         extra << QString::number(key);
     for (int key = 150; key <= 164; ++key) // Each Frame, the marks and Save Range
         extra << QString::number(key);
+    extra << "210" << "211" << "212"; // the media applet's titles, the screensaver's reason
     EXPECT_EQ(ExtraKeys(), extra);
     EXPECT_EQ(AllKeys(), keys + ExtraKeys());
     for (const QString& key : AllKeys())
