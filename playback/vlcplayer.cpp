@@ -28,6 +28,10 @@ const char* const kOwnArgs[] = {
     "--no-snapshot-preview",
     // Decoding in software: hardware surfaces would be copied back anyway.
     "--avcodec-hw=none",
+    // Automatic deinterlacing with yadif (disc/deinterlace.h) until another
+    // mode is chosen: libVLC deinterlaces only pictures flagged interlaced.
+    "--deinterlace=-1",
+    "--deinterlace-mode=yadif",
 };
 
 // A decoder may hold a few pictures for reordering; the pool grows beyond
@@ -67,6 +71,16 @@ VlcPlayer::VlcPlayer(const QStringList& extraVlcArgs, QWidget* stageParent)
     endTimer_.setSingleShot(true);
     endTimer_.setInterval(20);
     connect(&endTimer_, &QTimer::timeout, this, [this] { checkEndHold(); });
+
+    connect(&exact_, &PausedFrame::frameShown, this, [this](const DecodedFrame& f) { ShowExact(f); });
+    connect(&exact_, &PausedFrame::failed, this, [this](DiscError error, const QString&) {
+        // Said once per disc: a held step key must not bring a message a frame.
+        if (readFailureTold_)
+            return;
+        readFailureTold_ = true;
+        if (onReadFailure)
+            onReadFailure(error);
+    });
 }
 
 VlcPlayer::~VlcPlayer()
@@ -124,7 +138,11 @@ void VlcPlayer::displayCallback(void* opaque, void* picture)
     if (!picture)
         return;
     const int watch = self->repeatWatch_.load();
-    const bool fresh = self->frames_.display(static_cast<FramePool::Buffer*>(picture), watch != Counting);
+    auto* buffer = static_cast<FramePool::Buffer*>(picture);
+    const bool fresh = self->frames_.display(buffer, watch != Counting);
+    // Every new picture goes into the history of frames shown (shared, not copied).
+    if (fresh)
+        self->exact_.history().AddShown(buffer->image, self->frames_.displayed());
     int resumed = Resumed;
     if (fresh && watch == Resumed)
         self->repeatWatch_.compare_exchange_strong(resumed, Counting);
@@ -157,9 +175,12 @@ void VlcPlayer::handleEvent(Event event, int session)
     switch (event) {
     case Event::Playing:
         applyAudio();
+        ApplyDeinterlace();
         // A pause asked for while the disc was still opening takes effect now.
-        if (paused_)
+        if (paused_) {
             libvlc_media_player_set_pause(mp_, 1);
+            FindPausedFrame();
+        }
         break;
     case Event::EndReached:
         // A title that ends before it showed a single picture was never playable.
@@ -193,6 +214,11 @@ void VlcPlayer::showLatestFrame()
     if (frame->size() != sarFrameSize_ || sarClock_.hasExpired(1000))
         updateSampleAspect();
     ObservePosition(frame->size());
+    ApplyPendingSeek();
+    ApplyDeinterlace(); // Automatic after another mode: decided again for a new title
+    // While paused on an exact frame, that frame stays on screen.
+    if (ExactShown())
+        return;
     const QSize display = DisplaySize(frame->size(), sarNum_, sarDen_);
     // The window's stage is hidden behind the full-screen view: one paint is enough.
     if (isFullScreen())
@@ -263,6 +289,8 @@ void VlcPlayer::stopNow()
     paused_ = false;
     ended_ = false;
     endTimer_.stop();
+    pendingSeekMs_ = -1;
+    exact_.Release();
     frames_.clearCurrent();
     // Nothing left to show full screen: the window, with its controls, comes back.
     if (isFullScreen())
@@ -287,6 +315,10 @@ void VlcPlayer::StartPlayback()
         return;
     if (active_ && !ended_) {
         if (paused_) {
+            if (exact_.state() != PausedFrame::State::Off) {
+                ResumeFromExact(); // from the frame on screen
+                return;
+            }
             paused_ = false;
             repeatWatch_ = Resumed;
             libvlc_media_player_set_pause(mp_, 0);
@@ -306,8 +338,10 @@ void VlcPlayer::PausePlayback()
     repeatWatch_ = Paused;
     // libVLC stops an input it cannot pause yet (still opening); the Playing
     // event pauses it instead.
-    if (libvlc_media_player_can_pause(mp_))
+    if (libvlc_media_player_can_pause(mp_)) {
         libvlc_media_player_set_pause(mp_, 1);
+        FindPausedFrame();
+    }
 }
 
 void VlcPlayer::StopPlayback()
@@ -320,6 +354,13 @@ void VlcPlayer::SkipSeconds(int seconds)
 {
     if (!active_ || ended_)
         return;
+    if (ExactPaused()) {
+        // Paused on an exact frame: the jump is exact too, and stays paused.
+        const FrameInfo at = exact_.frame().info;
+        const TitleInfo& t = exact_.title();
+        GoToFrame(at.title, qBound<qint64>(0, at.frame + qint64(seconds) * t.rate.nominal(), t.frameCount - 1));
+        return;
+    }
     const libvlc_time_t now = libvlc_media_player_get_time(mp_);
     if (now < 0)
         return;
@@ -387,6 +428,9 @@ void VlcPlayer::SetPlayerVariable(const QString& name, int value)
 
 DecodedFrame VlcPlayer::CurrentFrame()
 {
+    // Paused: the exact frame on screen, once it is known.
+    if (ExactPaused())
+        return exact_.frame();
     DecodedFrame frame;
     quint64 shownAs = 0;
     frame.image = frames_.current(shownAs);
@@ -472,6 +516,12 @@ void VlcPlayer::AddMediaItem(const QString& address, const QStringList& options,
         throw PlayerError("libVLC could not take the address");
     ClearItems();
     media_ = media;
+    // The frame-exact side reads the same disc.
+    structure_ = ReadDiscStructure(source.path);
+    menus_ = ReadDiscMenus(source.path);
+    angle_ = 1;
+    readFailureTold_ = false;
+    exact_.SetDisc(source.path);
     libvlc_media_player_set_media(mp_, media_);
     itemLoaded_ = true;
     adapter_.SetOptions(options); // parsed once, here
@@ -489,6 +539,9 @@ void VlcPlayer::ClearItems()
     itemLoaded_ = false;
     adapter_.Clear();
     failed_ = false;
+    exact_.SetDisc(QString());
+    structure_ = {};
+    menus_ = {};
     if (media_) {
         libvlc_media_player_set_media(mp_, nullptr);
         libvlc_media_release(media_);
@@ -509,6 +562,9 @@ float VlcPlayer::PlayPosition() const
         ++endReads_;
         return 1.0f;
     }
+    // Paused on an exact frame: where that frame is in its title.
+    if (ExactShown() && exact_.title().frameCount > 0)
+        return float(double(exact_.frame().info.frame) / double(exact_.title().frameCount));
     return figures().position;
 }
 
@@ -531,6 +587,13 @@ void VlcPlayer::SetPlayPosition(float position)
 {
     if (!active_ || ended_)
         return;
+    if (ExactPaused()) {
+        // Paused on an exact frame: the clicked frame, exactly, still paused.
+        const TitleInfo& t = exact_.title();
+        const qint64 frame = qint64(double(std::clamp(position, 0.0f, 1.0f)) * double(t.frameCount));
+        GoToFrame(exact_.frame().info.title, std::min(frame, t.frameCount - 1));
+        return;
+    }
     libvlc_media_player_set_position(mp_, std::clamp(position, 0.0f, 1.0f));
     estimator_.Seeked();
 }
