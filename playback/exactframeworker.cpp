@@ -128,6 +128,16 @@ quint64 ExactFrameWorker::RequestShow(int title, qint64 frame)
     return Post(r);
 }
 
+quint64 ExactFrameWorker::RequestThumbnails(int title, qint64 from, qint64 to)
+{
+    Request r;
+    r.type = Request::Thumbnails;
+    r.title = title;
+    r.frame = from;
+    r.to = to;
+    return Post(r);
+}
+
 void ExactFrameWorker::Cancel()
 {
     std::lock_guard lock(mutex_);
@@ -363,6 +373,20 @@ void ExactFrameWorker::Run()
             ensure(path, mode, request.title, result);
             result.frame = {};
             break;
+        case Request::Thumbnails: {
+            result.kind = Kind::Thumbnails;
+            if (!ensure(path, mode, request.title, result))
+                break;
+            const qint64 from = std::max<qint64>(0, request.frame);
+            const qint64 to = std::min(request.to, result.title.frameCount - 1);
+            if (from <= to
+                && !readRange(from, to, [&](const DecodedFrame& f) {
+                       result.thumbs.push_back({f.info.frame, MakeThumbnail(*f.image)});
+                       return !cancelled(generation);
+                   }))
+                failed(result, DiscError::ReadFailed, w.reader.ErrorDetail());
+            break;
+        }
         case Request::Probe: {
             result.kind = Kind::Shown;
             if (!ensure(path, mode, request.title, result))

@@ -17,6 +17,7 @@
 #include "disc/discerror.h"
 #include "disc/discstructure.h"
 #include "disc/frameinfo.h"
+#include "playback/framematch.h"
 
 #include <QString>
 
@@ -42,7 +43,7 @@ public:
         quint64 shownAs = 0;
         int picturesPerFrame = 1; // 2 while the player deinterlaces at double rate
     };
-    enum class Kind { Identified, Shown, Failed };
+    enum class Kind { Identified, Shown, Thumbnails, Failed };
     struct Result {
         Kind kind = Kind::Failed;
         quint64 request = 0;
@@ -53,6 +54,8 @@ public:
         // Identified only: the picture was matched, not placed by the estimate.
         bool matched = false;
         double distance = 0;
+        // Thumbnails only: the grids of the frames asked for.
+        std::vector<FrameThumbnail> thumbs;
     };
 
     // notify runs on the worker's thread after each result is queued.
@@ -67,6 +70,9 @@ public:
 
     quint64 RequestIdentify(const Identify& identify);
     quint64 RequestShow(int title, qint64 frame);
+    // The brightness grids of frames from..to of a title (to tell where the
+    // player is when it plays again).
+    quint64 RequestThumbnails(int title, qint64 from, qint64 to);
     // Drops the requests not started and the background work; a request
     // being answered is answered, its result marked with its number.
     void Cancel();
@@ -85,11 +91,12 @@ public:
 
 private:
     struct Request {
-        enum Type { Identify, Show, Prepare, Probe } type = Show;
+        enum Type { Identify, Show, Prepare, Probe, Thumbnails } type = Show;
         quint64 id = 0;
         ExactFrameWorker::Identify identify;
         int title = 0;
         qint64 frame = -1;
+        qint64 to = -1; // Thumbnails: the last frame
     };
     struct Worker;
 

@@ -22,6 +22,14 @@ void FrameEstimator::Seeked()
     timeMs_ = -1; // the step before the seek says nothing about the frames after it
 }
 
+void FrameEstimator::Rebase(quint64 shown, qint64 frame)
+{
+    counting_ = true;
+    base_ = shown > 0 ? shown - 1 : 0;
+    baseFrame_ = std::max<qint64>(0, frame);
+    timeMs_ = -1;
+}
+
 void FrameEstimator::Observe(int title, qint64 timeMs, quint64 shown, FrameRate rate)
 {
     if (title >= 0 && title != title_) {

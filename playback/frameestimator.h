@@ -22,6 +22,8 @@ public:
     void Restart(quint64 shown);
     // The position was changed: counting no longer tells the frame.
     void Seeked();
+    // The picture shown as shown is frame: counting goes on from there.
+    void Rebase(quint64 shown, qint64 frame);
     // A look at libVLC's figures: its title (negative while unknown), its
     // time played (negative while unknown), the pictures shown so far, and
     // the title's frame rate.

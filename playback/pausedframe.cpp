@@ -5,7 +5,7 @@
 namespace framelift {
 
 namespace {
-// How long a capture waits for the paused picture to be identified.
+// How long a question about a title waits for the reader.
 constexpr int kTitleWaitMs = 3000;
 } // namespace
 
@@ -54,12 +54,46 @@ void PausedFrame::Paused(int title, qint64 estimate, quint64 shownAs, int pictur
 void PausedFrame::Release()
 {
     worker_->Cancel();
+    resumeThumbs_.clear();
     state_ = State::Off;
     pending_ = 0;
     queuedStep_ = 0;
     queuedGoTo_.reset();
     // Pictures shown before a resume or a seek do not continue those after it.
     history_.DropUnnumbered();
+}
+
+void PausedFrame::Resume()
+{
+    if (state_ != State::Shown)
+        return;
+    worker_->Cancel();
+    queuedStep_ = 0;
+    queuedGoTo_.reset();
+    resumeThumbs_.clear();
+    // The player starts up to a second and a half before; it shows the
+    // frame a little later than asked at most.
+    state_ = State::Resuming;
+    pending_ = worker_->RequestThumbnails(frame_.info.title, frame_.info.frame - kResumeFramesBefore,
+                                          frame_.info.frame + kResumeFramesAfter);
+}
+
+void PausedFrame::Hold()
+{
+    if (state_ != State::Resuming)
+        return;
+    worker_->Cancel();
+    pending_ = 0;
+    state_ = State::Shown;
+    history_.DropUnnumbered();
+}
+
+std::optional<qint64> PausedFrame::Locate(const QImage& picture) const
+{
+    if (resumeThumbs_.empty())
+        return std::nullopt;
+    const FrameMatch m = MatchPicture(MakeThumbnail(picture), resumeThumbs_);
+    return m.certain ? std::optional<qint64>(m.frame) : std::nullopt;
 }
 
 bool PausedFrame::WaitUntilShown(int ms)
@@ -144,9 +178,13 @@ void PausedFrame::TakeResults()
         if (r->request != pending_)
             continue; // answered after it stopped mattering
         pending_ = 0;
+        if (r->kind == ExactFrameWorker::Kind::Thumbnails) {
+            resumeThumbs_ = std::move(r->thumbs);
+            continue;
+        }
         if (r->kind == ExactFrameWorker::Kind::Failed) {
             // A frame on screen stays; without one the player's picture does.
-            if (state_ == State::Finding)
+            if (state_ == State::Finding || state_ == State::Resuming)
                 state_ = State::Off;
             if (r->error != DiscError::None)
                 emit failed(r->error, r->detail);

@@ -25,10 +25,18 @@ class FramePool;
 class PausedFrame : public QObject {
     Q_OBJECT
 public:
+    // The player is sent this far before the frame on screen when it plays
+    // again (libVLC seeks a DVD to a VOBU start after the time asked for,
+    // up to about a second later), and the frames from there to a little
+    // after it are looked for.
+    static constexpr int ResumeLeadMs = 1500;
+    static constexpr qint64 kResumeFramesBefore = 60, kResumeFramesAfter = 40;
+
     enum class State {
         Off,     // the player's own pictures are shown
         Finding, // the frame to show is being read
         Shown,   // an exact frame is on screen
+        Resuming, // it stays there while the player plays up to it
     };
 
     explicit PausedFrame(const FramePool& pool, QObject* parent = nullptr);
@@ -47,6 +55,15 @@ public:
     void Paused(int title, qint64 estimate, quint64 shownAs, int picturesPerFrame);
     // The player shows its own pictures again (it plays, seeks or stops).
     void Release();
+
+    // The player plays again from a little before the frame on screen; the
+    // frame stays on screen until Reached() says the player got to it.
+    void Resume();
+    // Paused again before it got there: the frame on screen stays, paused.
+    void Hold();
+    // Which frame a picture of the player is, once the frames around the
+    // one on screen are known; nothing when that cannot be told (yet).
+    std::optional<qint64> Locate(const QImage& picture) const;
 
     State state() const { return state_; }
     // The exact frame on screen (while Shown), or the last one shown.
@@ -94,6 +111,7 @@ private:
     std::optional<std::pair<int, qint64>> queuedGoTo_;
     bool lastMatched_ = false;
     double lastDistance_ = 0;
+    std::vector<FrameThumbnail> resumeThumbs_;
 };
 
 } // namespace framelift

@@ -71,6 +71,12 @@ void VlcPlayer::FindPausedFrame()
     exact_.Paused(title, estimate.frame, shownAs, PicturesPerFrame());
 }
 
+bool VlcPlayer::ExactShown() const
+{
+    const PausedFrame::State state = exact_.state();
+    return state == PausedFrame::State::Shown || state == PausedFrame::State::Resuming;
+}
+
 bool VlcPlayer::ExactPaused()
 {
     if (!active_ || !paused_ || exact_.state() == PausedFrame::State::Off)
@@ -91,32 +97,61 @@ void VlcPlayer::ShowExact(const DecodedFrame& frame)
 }
 
 // Playing again from the frame on screen. libVLC seeks a DVD to the start
-// of a VOBU near the time asked for, so it starts within about half a
-// second of that frame (bench/navigation_bench measures how near).
+// of a VOBU after the time asked for, up to a second after it, so it is sent
+// a little before; the frame stays on screen, and the sound off, until its
+// pictures get to it (CheckResume), and they are shown from there.
 void VlcPlayer::ResumeFromExact()
 {
     const FrameInfo at = exact_.frame().info;
     const FrameRate rate = exact_.title().rate;
-    const bool known = exact_.state() == PausedFrame::State::Shown && at.known();
-    exact_.Release();
     paused_ = false;
     repeatWatch_ = Resumed;
-    if (known) {
-        const qint64 ms = MsOfFrame(at.frame, rate);
-        estimator_.Seeked();
-        if (libvlc_media_player_get_title(mp_) != at.title) {
-            // The other title first; the time once libVLC plays it.
-            pendingSeekTitle_ = at.title;
-            pendingSeekMs_ = ms;
-            libvlc_media_player_set_title(mp_, at.title);
-        } else {
-            libvlc_media_player_set_time(mp_, ms);
-        }
+    if (exact_.state() != PausedFrame::State::Shown || !at.known()) {
+        exact_.Release();
+        libvlc_media_player_set_pause(mp_, 0);
+        return;
+    }
+    exact_.Resume();
+    resumeTarget_ = at.frame;
+    resumeShownFrom_ = frames_.displayed(); // pictures from before the seek do not count
+    resumeClock_.start();
+    libvlc_audio_set_mute(mp_, SoundOff() ? 1 : 0);
+    const TitleInfo& title = exact_.title();
+    const qint64 ms = MsOfFrame(at.frame, rate) - PausedFrame::ResumeLeadMs;
+    estimator_.Seeked();
+    if (libvlc_media_player_get_title(mp_) != at.title) {
+        // The other title first; the time once libVLC plays it.
+        pendingSeekTitle_ = at.title;
+        pendingSeekMs_ = std::max<qint64>(0, ms);
+        libvlc_media_player_set_title(mp_, at.title);
+    } else if (const int chapter = title.ChapterOf(at.frame);
+               chapter > 0 && chapter <= title.chapters.size() && ms <= title.chapters[chapter - 1].startMs) {
+        // Near the chapter's start: the chapter starts exactly where it says.
+        libvlc_media_player_set_chapter(mp_, chapter - 1);
+    } else {
+        libvlc_media_player_set_time(mp_, std::max<qint64>(0, ms));
     }
     libvlc_media_player_set_pause(mp_, 0);
-    // What libVLC shows now is its own picture again.
-    if (std::shared_ptr<const QImage> frame = frames_.current(); frame && stage_ && !isFullScreen())
-        stage_->setFrame(frame, DisplaySize(frame->size(), sarNum_, sarDen_));
+}
+
+// A picture of the player while it plays up to the frame on screen: known
+// once it matches a frame around it; from that frame on, the player's
+// pictures are shown again. True when the picture is to be shown.
+bool VlcPlayer::CheckResume(const QImage& picture, quint64 shownAs)
+{
+    if (exact_.state() != PausedFrame::State::Resuming)
+        return true;
+    const std::optional<qint64> frame =
+        shownAs > resumeShownFrom_ ? exact_.Locate(picture) : std::optional<qint64>();
+    if (frame)
+        estimator_.Rebase(shownAs, *frame); // counting from a known frame is exact
+    if ((frame && *frame >= resumeTarget_) || resumeClock_.hasExpired(kResumeCapMs)) {
+        resumedAt_ = frame.value_or(-1);
+        exact_.Release();
+        libvlc_audio_set_mute(mp_, SoundOff() ? 1 : 0);
+        return true;
+    }
+    return false;
 }
 
 void VlcPlayer::ApplyPendingSeek()

@@ -179,7 +179,8 @@ void VlcPlayer::handleEvent(Event event, int session)
         // A pause asked for while the disc was still opening takes effect now.
         if (paused_) {
             libvlc_media_player_set_pause(mp_, 1);
-            FindPausedFrame();
+            if (exact_.state() == PausedFrame::State::Off)
+                FindPausedFrame();
         }
         break;
     case Event::EndReached:
@@ -206,7 +207,8 @@ void VlcPlayer::showLatestFrame()
     framePosted_ = false;
     if (!active_)
         return;
-    std::shared_ptr<const QImage> frame = frames_.current();
+    quint64 shownAs = 0;
+    std::shared_ptr<const QImage> frame = frames_.current(shownAs);
     if (!frame)
         return;
     // Looked up again now and then: a disc may switch between 4:3 and 16:9
@@ -216,8 +218,9 @@ void VlcPlayer::showLatestFrame()
     ObservePosition(frame->size());
     ApplyPendingSeek();
     ApplyDeinterlace(); // Automatic after another mode: decided again for a new title
-    // While paused on an exact frame, that frame stays on screen.
-    if (ExactShown())
+    // While paused on an exact frame, that frame stays on screen, and while
+    // playing up to it after a resume.
+    if (!CheckResume(*frame, shownAs) || (paused_ && ExactShown()))
         return;
     const QSize display = DisplaySize(frame->size(), sarNum_, sarDen_);
     // The window's stage is hidden behind the full-screen view: one paint is enough.
@@ -304,7 +307,7 @@ void VlcPlayer::stopNow()
 void VlcPlayer::applyAudio()
 {
     libvlc_audio_set_volume(mp_, volume_);
-    libvlc_audio_set_mute(mp_, muted_ ? 1 : 0);
+    libvlc_audio_set_mute(mp_, SoundOff() ? 1 : 0);
 }
 
 // ---- the operations -----------------------------------------------------------
@@ -334,6 +337,15 @@ void VlcPlayer::PausePlayback()
 {
     if (!active_ || ended_ || paused_)
         return;
+    if (exact_.state() == PausedFrame::State::Resuming) {
+        // Not there yet: the frame on screen is still the one to pause on.
+        paused_ = true;
+        repeatWatch_ = Paused;
+        exact_.Hold();
+        libvlc_media_player_set_pause(mp_, 1);
+        libvlc_audio_set_mute(mp_, muted_ ? 1 : 0);
+        return;
+    }
     paused_ = true;
     repeatWatch_ = Paused;
     // libVLC stops an input it cannot pause yet (still opening); the Playing
@@ -416,7 +428,7 @@ void VlcPlayer::navigate(StageWidget::Navigate action)
 void VlcPlayer::SwitchMute()
 {
     muted_ = !muted_;
-    libvlc_audio_set_mute(mp_, muted_ ? 1 : 0);
+    libvlc_audio_set_mute(mp_, SoundOff() ? 1 : 0);
 }
 
 void VlcPlayer::SetPlayerVariable(const QString& name, int value)
@@ -428,8 +440,9 @@ void VlcPlayer::SetPlayerVariable(const QString& name, int value)
 
 DecodedFrame VlcPlayer::CurrentFrame()
 {
-    // Paused: the exact frame on screen, once it is known.
-    if (ExactPaused())
+    // Paused: the exact frame on screen, once it is known; and while the
+    // player plays up to it after a resume.
+    if (ExactPaused() || exact_.state() == PausedFrame::State::Resuming)
         return exact_.frame();
     DecodedFrame frame;
     quint64 shownAs = 0;

@@ -105,6 +105,9 @@ public:
     PausedFrame& pausedFrame() { return exact_; }
     FrameHistory& history() { return exact_.history(); }
     quint64 framesShown() const { return frames_.displayed(); }
+    // The frame the player's pictures were shown again from after the last
+    // resume from an exact frame; -1 when not known.
+    qint64 resumedAt() const { return resumedAt_; }
     // How long a capture while paused waits for the paused picture's frame.
     static constexpr int ExactWaitMs = 3000;
 
@@ -146,7 +149,10 @@ private:
     void ApplyPendingSeek();
     void ApplyDeinterlace();
     int PicturesPerFrame() const;
-    bool ExactShown() const { return exact_.state() == PausedFrame::State::Shown; }
+    bool ExactShown() const; // an exact frame is on screen (paused, or playing up to it)
+    bool CheckResume(const QImage& picture, quint64 shownAs);
+    // Muted, or playing unseen up to an exact frame.
+    bool SoundOff() const { return muted_ || exact_.state() == PausedFrame::State::Resuming; }
     bool ExactPaused();
     const TitleInfo* TitleOf(int title) const { return structure_.Title(title); }
     void navigate(StageWidget::Navigate action);
@@ -195,6 +201,12 @@ private:
     int pendingSeekTitle_ = 0;
     qint64 pendingSeekMs_ = -1;
     int appliedForTitle_ = -1;       // the title the automatic deinterlace was chosen for
+    // Playing again from an exact frame: the frame, and since when.
+    qint64 resumeTarget_ = -1;
+    quint64 resumeShownFrom_ = 0;
+    QElapsedTimer resumeClock_;
+    static constexpr int kResumeCapMs = 4000;
+    qint64 resumedAt_ = -1;
 
     QPointer<StageWidget> stage_;
     std::unique_ptr<StageWidget> fullScreen_;
