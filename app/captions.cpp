@@ -4,6 +4,7 @@
 
 #include "about/aboutform.h"
 #include "app/capturecommands.h"
+#include "app/navigationmenus.h"
 #include "settings/optionsdialog.h"
 #include "settings/timedsnapshotsdialog.h"
 
@@ -45,6 +46,7 @@ void MainForm::ApplyCaptions()
     aboutMenu->setText(T("43"));
     openImageCommand->setText(T("035"));
     captureCommands->ApplyCaptions();
+    navigation->ApplyCaptions();
 
     // The About box builds its own caption, version line and description
     // when it comes into existence here.
@@ -93,7 +95,7 @@ QString MainForm::TipKey(QWidget* control) const
     if (control == ffButton) return QStringLiteral("029");
     if (control == muteStatus) return muteStatus->text() == u"U" ? QStringLiteral("030") : QStringLiteral("031");
     if (control == volumeSlider) return QStringLiteral("032");
-    return QString();
+    return navigation ? navigation->TipKey(control) : QString();
 }
 
 // A tip is shown only when it differs from the line's text; the slider's

@@ -3,6 +3,7 @@
 #include "about/aboutform.h"
 #include "app/capturecommands.h"
 #include "app/icons.h"
+#include "app/navigationmenus.h"
 #include "playback/snapshotoptions.h"
 #include "settings/optionsdialog.h"
 #include "settings/timedsnapshotsdialog.h"
@@ -100,6 +101,9 @@ MainForm::MainForm(Settings& settings, std::unique_ptr<Player> player, QWidget* 
     };
     ConnectControls();
     captureCommands = new CaptureCommands(*player_, settings_, lang_, fileMenu, separator1, editMenu, this);
+    navigation = new NavigationMenus(*player_, settings_, preferences, lang_,
+                                     {menuBar(), toolsMenu, toolsFrame, fullScreenButton, timeElapsed,
+                                      mediaActionsTitle, movieTimer, this});
 
     ResizeToDesign();
 }
@@ -310,6 +314,8 @@ LoadOutcome MainForm::Load()
 
     // The reader also gives a blank LanguageFile its default, "English.ini".
     const LoadOutcome outcome = LoadSettings(settings_);
+    preferences.Load(settings_.Paths);
+    navigation->ApplyPreferences();
     transport_->BuildSnapshotOptions();
     // The window is not shown yet: size the client area to the window's size
     // now so the first pass lays out the design size.

@@ -8,6 +8,7 @@
 #include "playback/transport.h"
 #include "settings/configfile.h"
 #include "settings/languagereader.h"
+#include "settings/preferences.h"
 #include "system/driveenumerator.h"
 #include "settings/settings.h"
 
@@ -28,6 +29,7 @@ namespace framelift {
 
 class AboutForm;
 class CaptureCommands;
+class NavigationMenus;
 class OptionsDialog;
 class TimedSnapshotsDialog;
 
@@ -115,6 +117,10 @@ public:
 
     // Edit > Copy Frame and File > Open Image Folder.
     CaptureCommands* captureCommands = nullptr;
+    // The Playback and Video menus, the frame-step buttons and the frame label.
+    NavigationMenus* navigation = nullptr;
+    // Preferences.ini, read at start-up.
+    Preferences preferences;
 
     // The secondary windows; null while they do not exist.
     QPointer<AboutForm> aboutForm;

@@ -82,7 +82,8 @@ constexpr KeyText kOriginal[] = {
 // Texts of this Linux build's own: opening an image or folder instead of a
 // drive, the two messages for a Config.cfg that cannot be written, why a
 // disc cannot be read frame by frame, the pack's language, the lock that
-// cannot be used, and what the window says about saved and failed images.
+// cannot be used, what the window says about saved and failed images, and
+// the texts of moving around a disc.
 constexpr KeyText kExtra[] = {
     {"035", "Disc &Image or Folder..."},
     {"036", "The settings could not be saved."},
@@ -112,6 +113,38 @@ constexpr KeyText kExtra[] = {
     {"123", "Open Image &Folder"},
     {"124", "No disc has been opened yet, so there is no image folder."},
     {"125", "The image folder could not be opened."},
+    // Moving around a disc: the Playback and Video menus, Go To, the frame
+    // label and Preferences.ini.
+    {"180", "&Playback"},
+    {"181", "&Go To..."},
+    {"182", "&Title"},
+    {"183", "&Chapter"},
+    {"184", "Pre&vious Chapter"},
+    {"185", "Ne&xt Chapter"},
+    {"186", "&Audio"},
+    {"187", "&Subtitles"},
+    {"188", "&Off"},
+    {"189", "An&gle"},
+    {"190", "Disc &Menu"},
+    {"191", "&Title Menu"},
+    {"192", "&Root Menu"},
+    {"193", "Previous Frame"},
+    {"194", "Next Frame"},
+    {"195", "&Video"},
+    {"196", "&Deinterlace"},
+    {"197", "&Automatic"},
+    {"198", "&Blend"},
+    {"199", "Bo&b"},
+    {"200", "&Linear"},
+    {"201", "&Yadif"},
+    {"202", "Yadif (&2x)"},
+    {"203", "&Film"},
+    {"204", "Go To"},
+    {"205", "Enter a time (HH:MM:SS or HH:MM:SS.mmm), a time code (HH:MM:SS:FF) or a frame number:"},
+    {"206", "This is not a time, a time code or a frame number."},
+    {"207", "Title %1 ends with frame %2 (%3)."},
+    {"208", "Frame %1   %2"},
+    {"209", "The preferences could not be saved."},
 };
 
 template <std::size_t N>

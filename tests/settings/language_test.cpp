@@ -49,6 +49,8 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
     QStringList extra{"035", "036", "037", "038", "101", "102", "103", "130", "131"};
     for (int key = 110; key <= 125; ++key) // what the window says about saved and failed images
         extra << QString::number(key);
+    for (int key = 180; key <= 209; ++key) // moving around a disc
+        extra << QString::number(key);
     EXPECT_EQ(ExtraKeys(), extra);
     EXPECT_EQ(AllKeys(), keys + ExtraKeys());
     for (const QString& key : AllKeys())
