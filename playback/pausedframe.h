@@ -72,6 +72,8 @@ public:
     const TitleInfo& title() const { return title_; }
     // Waits up to ms for the frame being read; true when one is shown then.
     bool WaitUntilShown(int ms);
+    // A frame is being read (a step, a jump, or the paused picture's).
+    bool Busy() const { return pending_ != 0; }
 
     // n frames on (negative: back) from the frame shown; ignored at the
     // title's ends. While a frame is being read, the last step asked for
