@@ -349,6 +349,7 @@ void NavigationMenus::Rebuild()
     discMenu->setEnabled(titleMenuCommand->isEnabled() || rootMenuCommand->isEnabled());
     goToCommand->setEnabled(current > 0);
     shownTitle_ = current;
+    shownChapter_ = chapter;
 }
 
 void NavigationMenus::Refresh()
@@ -362,8 +363,8 @@ void NavigationMenus::Refresh()
         previousFrameButton->setEnabled(on);
         nextFrameButton->setEnabled(on);
     }
-    // The lists follow the title, also while the menu is not open.
-    if (on && nav_->CurrentTitle() != shownTitle_)
+    // The lists follow the title and the chapter, also while the menu is not open.
+    if (on && (nav_->CurrentTitle() != shownTitle_ || nav_->CurrentChapter() != shownChapter_))
         Rebuild();
     const FrameInfo exact = on ? nav_->ExactFrame() : FrameInfo{};
     frameLabel->Show(exact.exact ? frameFormat_.arg(exact.frame).arg(exact.timecode) : QString());

@@ -100,7 +100,8 @@ private:
     DiscNavigation* nav_ = nullptr;
     QActionGroup* deinterlaceGroup_ = nullptr;
     QPointer<GoToDialog> goToDialog_;
-    int shownTitle_ = -1; // the title the lists were built for
+    int shownTitle_ = -1;   // the title the lists were built for
+    int shownChapter_ = -1; // and its chapter
     QString frameFormat_; // the frame label's text, looked up with the captions
 };
 
