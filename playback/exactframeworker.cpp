@@ -31,6 +31,8 @@ constexpr qint64 kFillBack = 30;
 // A picture's frame is looked for this far before where counting puts it
 // (pictures the player dropped make it earlier) and one after.
 constexpr qint64 kDropSlack = 8;
+// Pictures looked at before the paused one when that one matches nothing.
+constexpr int kTailLook = 8;
 
 using Clock = std::chrono::steady_clock;
 
@@ -520,6 +522,28 @@ void ExactFrameWorker::Run()
                 break;
             }
             qint64 frame = estimate;
+            quint64 frameShownAs = shownAs; // the picture the frame was found from
+            if (!m.certain && m.distance > kSameFrameDistance) {
+                // The picture matches no frame (the player's last picture
+                // can be an odd one when a double-rate filter pauses): the
+                // newest picture before it that matches names the frame.
+                std::vector<FrameThumbnail> candidates;
+                for (const auto& [n, thumb] : thumbs)
+                    candidates.push_back({n, thumb});
+                const std::vector<ShownPicture> tail = history_.Unnumbered();
+                int looked = 0;
+                for (auto it = tail.rbegin(); it != tail.rend() && looked < kTailLook; ++it) {
+                    if (it->shownAs >= shownAs)
+                        continue;
+                    ++looked;
+                    const FrameMatch earlier = MatchPicture(MakeThumbnail(*it->image), candidates);
+                    if (earlier.certain) {
+                        m = earlier;
+                        frameShownAs = it->shownAs;
+                        break;
+                    }
+                }
+            }
             if (m.certain) {
                 frame = m.frame;
             } else if (m.frame >= 0 && m.distance <= kSameFrameDistance) {
@@ -546,8 +570,9 @@ void ExactFrameWorker::Run()
             // The paused picture shows as the reader's frame; the pictures
             // before it are numbered where they match, the rest later.
             history_.Number(shownAs, FrameInfo{}, {});
+            history_.Number(frameShownAs, FrameInfo{}, {});
             qint64 anchorFrame = frame;
-            quint64 anchorShownAs = shownAs;
+            quint64 anchorShownAs = frameShownAs;
             const bool done = numberTail(anchorFrame, anchorShownAs, perFrame, thumbs, lo);
             for (const auto& [n, f] : decoded)
                 history_.AddExact(f);
