@@ -394,4 +394,28 @@ TEST_F(NavigationTest, DeinterlaceOffCombsYadifAndAutomaticDoNot)
     }
 }
 
+TEST_F(NavigationTest, AnNtscDiscWithOpenGopsIsExactToo)
+{
+    // 29.97 frames a second, B pictures before each GOP's I picture.
+    Play("ntsc.iso");
+    Pump(1500);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Pump(900);
+        player.PausePlayback();
+        ASSERT_TRUE(Settled());
+        const qint64 at = player.ExactFrame().frame;
+        EXPECT_EQ(at, Code(player.currentFrame()));
+        EXPECT_TRUE(player.pausedFrame().lastMatched());
+        EXPECT_EQ(player.ExactFrame().timecode, FormatTimecode(at, kNtscRate));
+        for (int i = 1; i <= 20; ++i) {
+            player.StepFrame(-1);
+            ExpectOnScreen(at - i);
+        }
+        player.StartPlayback();
+        ASSERT_TRUE(WaitFor([&] { return player.pausedFrame().state() == PausedFrame::State::Off; }, 6000));
+        EXPECT_EQ(player.resumedAt(), at - 20);
+    }
+}
+
 } // namespace
