@@ -77,9 +77,10 @@ TEST(NavigationWindow, KeysGoToCaptureAndPlayWorkOnExactFrames)
     EXPECT_FALSE(p.player->IsPlaying());
     QTest::keyClick(p.stage(), Qt::Key_Comma);
     ASSERT_TRUE(WaitFor([&] { return p.exactOn(at - 1); }, 5000));
-    ASSERT_TRUE(WaitFor([&] { return nav.frameLabel->isVisible(); }, 1000));
-    EXPECT_EQ(nav.frameLabel->text(),
-              QStringLiteral("Frame %1   %2").arg(at - 1).arg(FormatTimecode(at - 1, kPalRate)));
+    // The label follows on the window's next tick.
+    const QString label = QStringLiteral("Frame %1   %2").arg(at - 1).arg(FormatTimecode(at - 1, kPalRate));
+    EXPECT_TRUE(WaitFor([&] { return nav.frameLabel->isVisible() && nav.frameLabel->text() == label; }, 1000))
+        << nav.frameLabel->text().toStdString();
 
     // Edit > Snapshot saves exactly that frame, and its metadata says so.
     p.form->snapshotCommand->trigger();
