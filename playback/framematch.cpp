@@ -1,5 +1,6 @@
 #include "playback/framematch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -58,8 +59,41 @@ FrameMatch MatchPicture(const Thumbnail& picture, const std::vector<FrameThumbna
     FrameMatch m;
     m.distance = kFar;
     m.runnerUp = kFar;
+    const size_t cells = picture.cells.size();
+    bool comparable = picture.valid() && !candidates.empty();
+    for (const FrameThumbnail& c : candidates)
+        comparable = comparable && c.thumb.cols == picture.cols && c.thumb.rows == picture.rows;
+    if (!comparable) {
+        for (const FrameThumbnail& c : candidates)
+            if (const double d = ThumbnailDistance(picture, c.thumb); d < m.distance) {
+                m.distance = d;
+                m.frame = c.frame;
+            }
+        return m;
+    }
+    // Blocks the picture shows that no candidate frame has (a subtitle or
+    // other overlay the player drew) tell nothing about which frame it is:
+    // they are left out of every comparison.
+    std::vector<bool> counted(cells, true);
+    size_t covered = 0;
+    if (candidates.size() >= 3) {
+        for (size_t i = 0; i < cells; ++i) {
+            int nearest = 255;
+            for (const FrameThumbnail& c : candidates)
+                nearest = std::min(nearest, std::abs(int(picture.cells[i]) - int(c.thumb.cells[i])));
+            if (nearest > kOverlayLevels) {
+                counted[i] = false;
+                ++covered;
+            }
+        }
+    }
+    const size_t kept = cells - covered;
     for (const FrameThumbnail& c : candidates) {
-        const double d = ThumbnailDistance(picture, c.thumb);
+        long sum = 0;
+        for (size_t i = 0; i < cells; ++i)
+            if (counted[i])
+                sum += std::abs(int(picture.cells[i]) - int(c.thumb.cells[i]));
+        const double d = kept ? double(sum) / double(kept) : kFar;
         if (d < m.distance) {
             m.runnerUp = m.distance;
             m.distance = d;
@@ -68,7 +102,9 @@ FrameMatch MatchPicture(const Thumbnail& picture, const std::vector<FrameThumbna
             m.runnerUp = d;
         }
     }
-    m.certain = m.frame >= 0 && m.distance <= kSameFrameDistance && m.runnerUp >= m.distance + kOtherFrameMargin;
+    // Most of the picture must be something a candidate shows.
+    m.certain = m.frame >= 0 && covered * kMaxCoveredShare <= cells && m.distance <= kSameFrameDistance
+                && m.runnerUp >= m.distance + kOtherFrameMargin;
     return m;
 }
 

@@ -45,9 +45,17 @@ inline constexpr double kSameFrameDistance = 3.0;
 // The next-nearest candidate must be this much farther to rule it out.
 inline constexpr double kOtherFrameMargin = 1.5;
 
-// The candidate a picture is, among frames of one title. A match is certain
-// only when it is near enough and every other candidate clearly farther: a
-// still scene whose frames look alike is never decided by a hair.
+// A block of the picture farther than this from the same block of every
+// candidate shows something no frame has (a subtitle the player drew).
+inline constexpr int kOverlayLevels = 32;
+// Such blocks may cover at most one part in this many of the picture.
+inline constexpr size_t kMaxCoveredShare = 8;
+
+// The candidate a picture is, among frames of one title. Blocks no candidate
+// explains (an overlay) are left out when there are three candidates or
+// more. A match is certain only when it is near enough and every other
+// candidate clearly farther: a still scene whose frames look alike is never
+// decided by a hair.
 FrameMatch MatchPicture(const Thumbnail& picture, const std::vector<FrameThumbnail>& candidates);
 
 } // namespace framelift

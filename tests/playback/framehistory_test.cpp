@@ -118,6 +118,20 @@ TEST(FrameMatch, APictureIsCertainOnlyWhenOneFrameStandsOut)
     EXPECT_EQ(m.frame, 107);
     EXPECT_LT(m.distance, 1.0);
 
+    // A subtitle drawn over it, which no frame of the disc has, changes nothing.
+    QImage subtitled = seven;
+    QPainter(&subtitled).fillRect(200, 470, 320, 64, QColor(250, 240, 40));
+    m = MatchPicture(MakeThumbnail(subtitled), frames);
+    EXPECT_TRUE(m.certain);
+    EXPECT_EQ(m.frame, 107);
+    // A frame of the disc that is not among the candidates is none of them.
+    m = MatchPicture(MakeThumbnail(Frame(31)), frames);
+    EXPECT_FALSE(m.certain) << m.frame;
+    // An overlay over most of the picture: nothing can be told.
+    QImage covered = seven;
+    QPainter(&covered).fillRect(0, 0, 720, 300, QColor(250, 240, 40));
+    EXPECT_FALSE(MatchPicture(MakeThumbnail(covered), frames).certain);
+
     // Two frames alike (a still scene): no decision by a hair.
     frames[8].thumb = frames[7].thumb;
     m = MatchPicture(MakeThumbnail(seven), frames);

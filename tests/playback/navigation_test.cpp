@@ -321,6 +321,16 @@ TEST_F(NavigationTest, AudioAndSubtitleChoicesReachThePlayer)
     ASSERT_TRUE(WaitFor([&] { return ShowsSubtitle(*player.currentFrame()); }, 6000));
     EXPECT_EQ(player.CurrentSubtitle(), subtitles[0].id);
     EXPECT_TRUE(ShowsSubtitle(Capture().first)) << "a capture while playing shows what libVLC shows";
+    // Paused under a subtitle, the picture is still found among the
+    // reader's frames (which carry none), and playing goes on from it.
+    player.PausePlayback();
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(player.pausedFrame().lastMatched());
+    EXPECT_EQ(player.ExactFrame().frame, Code(player.currentFrame()));
+    const qint64 paused = player.ExactFrame().frame;
+    player.StartPlayback();
+    ASSERT_TRUE(WaitFor([&] { return player.pausedFrame().state() == PausedFrame::State::Off; }, 6000));
+    EXPECT_EQ(player.resumedAt(), paused);
     player.ChooseSubtitle(-1);
     ASSERT_TRUE(WaitFor([&] { return !ShowsSubtitle(*player.currentFrame()); }, 5000));
     EXPECT_EQ(player.CurrentSubtitle(), -1);
