@@ -119,18 +119,15 @@ void VlcPlayer::ResumeFromExact()
     const TitleInfo& title = exact_.title();
     const qint64 ms = MsOfFrame(at.frame, rate) - PausedFrame::ResumeLeadMs;
     estimator_.Seeked();
-    if (libvlc_media_player_get_title(mp_) != at.title) {
-        // The other title first; the time once libVLC plays it.
-        pendingSeekTitle_ = at.title;
-        pendingSeekMs_ = std::max<qint64>(0, ms);
-        libvlc_media_player_set_title(mp_, at.title);
-    } else if (const int chapter = title.ChapterOf(at.frame);
-               chapter > 0 && chapter <= title.chapters.size() && ms <= title.chapters[chapter - 1].startMs) {
-        // Near the chapter's start: the chapter starts exactly where it says.
-        libvlc_media_player_set_chapter(mp_, chapter - 1);
-    } else {
-        libvlc_media_player_set_time(mp_, std::max<qint64>(0, ms));
-    }
+    // Near the chapter's start, the chapter itself: it starts exactly where it says.
+    const int chapter = title.ChapterOf(at.frame);
+    const bool fromChapter = chapter > 0 && chapter <= title.chapters.size() && ms <= title.chapters[chapter - 1].startMs;
+    const bool otherTitle = libvlc_media_player_get_title(mp_) != at.title;
+    pendingSeek_ = {at.title, fromChapter ? chapter : 0, fromChapter ? -1 : std::max<qint64>(0, ms), otherTitle};
+    if (otherTitle)
+        libvlc_media_player_set_title(mp_, at.title); // the title first; the rest once libVLC plays it
+    else
+        ApplyPendingSeek();
     libvlc_media_player_set_pause(mp_, 0);
 }
 
@@ -154,13 +151,27 @@ bool VlcPlayer::CheckResume(const QImage& picture, quint64 shownAs)
     return false;
 }
 
+// Another move while playing up to the exact frame: the player's own
+// pictures (and sound) from here on.
+void VlcPlayer::EndResume()
+{
+    if (exact_.state() != PausedFrame::State::Resuming)
+        return;
+    exact_.Release();
+    libvlc_audio_set_mute(mp_, SoundOff() ? 1 : 0);
+}
+
 void VlcPlayer::ApplyPendingSeek()
 {
-    if (pendingSeekMs_ < 0 || libvlc_media_player_get_title(mp_) != pendingSeekTitle_)
+    if (pendingSeek_.title <= 0 || libvlc_media_player_get_title(mp_) != pendingSeek_.title)
         return;
-    libvlc_media_player_set_time(mp_, pendingSeekMs_);
+    // A title just chosen starts at its first chapter by itself.
+    if (pendingSeek_.chapter > (pendingSeek_.newTitle ? 1 : 0))
+        libvlc_media_player_set_chapter(mp_, pendingSeek_.chapter - 1);
+    else if (pendingSeek_.chapter == 0 && pendingSeek_.ms >= 0)
+        libvlc_media_player_set_time(mp_, pendingSeek_.ms);
     estimator_.Seeked();
-    pendingSeekMs_ = -1;
+    pendingSeek_ = {};
 }
 
 int VlcPlayer::PicturesPerFrame() const
@@ -184,6 +195,7 @@ bool VlcPlayer::GoToFrame(int title, qint64 frame)
     const std::optional<TitleInfo> t = exact_.Title(title);
     if (!t || frame < 0 || frame >= t->frameCount)
         return false;
+    EndResume();
     if (!paused_) {
         // Paused without looking for the picture: the frame asked for replaces it.
         paused_ = true;
@@ -280,8 +292,9 @@ void VlcPlayer::ChooseTitle(int title)
         GoToFrame(title, 0);
         return;
     }
+    EndResume();
     exact_.Release();
-    pendingSeekMs_ = -1;
+    pendingSeek_ = {};
     estimator_.Seeked(); // counting starts again with the title's first picture
     libvlc_media_player_set_title(mp_, title);
 }
@@ -302,6 +315,7 @@ void VlcPlayer::ChooseChapter(int chapter)
         GoToFrame(title, c->firstFrame);
         return;
     }
+    EndResume();
     exact_.Release();
     estimator_.Seeked();
     libvlc_media_player_set_chapter(mp_, chapter - 1);
@@ -417,8 +431,7 @@ void VlcPlayer::ChooseAngle(int angle)
     libvlc_media_add_option(media_, QStringLiteral(":dvdnav-angle=%1").arg(angle).toUtf8().constData());
     stopNow();
     begin();
-    pendingSeekTitle_ = title;
-    pendingSeekMs_ = ms;
+    pendingSeek_ = {title, 0, ms, true};
     if (libvlc_media_player_get_title(mp_) != title)
         libvlc_media_player_set_title(mp_, title);
 }
@@ -434,8 +447,9 @@ void VlcPlayer::ShowDiscMenu(DiscMenu menu)
 {
     if (!active_ || ended_ || !HasDiscMenu(menu))
         return;
+    EndResume();
     exact_.Release();
-    pendingSeekMs_ = -1;
+    pendingSeek_ = {};
     if (paused_) {
         // A menu waits for the viewer's keys: it plays.
         paused_ = false;

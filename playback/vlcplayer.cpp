@@ -292,7 +292,7 @@ void VlcPlayer::stopNow()
     paused_ = false;
     ended_ = false;
     endTimer_.stop();
-    pendingSeekMs_ = -1;
+    pendingSeek_ = {};
     exact_.Release();
     frames_.clearCurrent();
     // Nothing left to show full screen: the window, with its controls, comes back.
@@ -366,6 +366,7 @@ void VlcPlayer::SkipSeconds(int seconds)
 {
     if (!active_ || ended_)
         return;
+    EndResume();
     if (ExactPaused()) {
         // Paused on an exact frame: the jump is exact too, and stays paused.
         const FrameInfo at = exact_.frame().info;
@@ -600,6 +601,7 @@ void VlcPlayer::SetPlayPosition(float position)
 {
     if (!active_ || ended_)
         return;
+    EndResume();
     if (ExactPaused()) {
         // Paused on an exact frame: the clicked frame, exactly, still paused.
         const TitleInfo& t = exact_.title();

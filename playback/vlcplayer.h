@@ -146,6 +146,7 @@ private:
     void FindPausedFrame();
     void ShowExact(const DecodedFrame& frame);
     void ResumeFromExact();
+    void EndResume();
     void ApplyPendingSeek();
     void ApplyDeinterlace();
     int PicturesPerFrame() const;
@@ -197,9 +198,14 @@ private:
     bool deinterlaceChosen_ = false; // libVLC still runs the automatic it started with
     int angle_ = 1;
     bool readFailureTold_ = false;
-    // A seek that waits until libVLC plays the title it belongs to.
-    int pendingSeekTitle_ = 0;
-    qint64 pendingSeekMs_ = -1;
+    // A seek that waits until libVLC plays the title it belongs to: to a
+    // chapter's start (chapter > 0) or to a time.
+    struct PendingSeek {
+        int title = 0; // 0: none
+        int chapter = 0;
+        qint64 ms = -1;
+        bool newTitle = false; // libVLC was sent to the title: it starts at its first chapter
+    } pendingSeek_;
     int appliedForTitle_ = -1;       // the title the automatic deinterlace was chosen for
     // Playing again from an exact frame: the frame, and since when.
     qint64 resumeTarget_ = -1;

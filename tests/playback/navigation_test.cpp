@@ -147,6 +147,16 @@ TEST_F(NavigationTest, PausingShowsTheExactFramePlayingGoesOnFromIt)
         EXPECT_FALSE(playing.info.exact);
         EXPECT_NEAR(playing.info.frame, Code(playing.image), 1);
     }
+    // A seek while playing up to the frame on screen: the player's own
+    // pictures from there at once.
+    player.PausePlayback();
+    ASSERT_TRUE(Settled());
+    player.StartPlayback();
+    ASSERT_EQ(player.pausedFrame().state(), PausedFrame::State::Resuming);
+    Pump(300);
+    player.SetPlayPosition(0.8f);
+    EXPECT_EQ(player.pausedFrame().state(), PausedFrame::State::Off);
+    EXPECT_TRUE(WaitFor([&] { return Code(stage()->frame()) >= 380; }, 5000)) << Code(stage()->frame()) << " libvlc " << Code(player.currentFrame()) << " playing " << player.IsPlaying() << " pos " << player.PlayPosition();
 }
 
 TEST_F(NavigationTest, StepsForwardBackAndPastTheHistoryLandOnTheExactFrame)
@@ -259,6 +269,18 @@ TEST_F(NavigationTest, EachChapterAndTitleLandsOnItsFirstFrame)
     EXPECT_EQ(player.CurrentTitle(), 2);
     EXPECT_EQ(player.ExactFrame().title, 2);
     ExpectCaptureOf(0);
+    // Playing on from another title than libVLC's: it changes title first.
+    player.ChooseChapter(1);
+    player.StepFrame(1);
+    player.StepFrame(1);
+    ExpectOnScreen(2);
+    player.StartPlayback();
+    ASSERT_TRUE(WaitFor([&] { return player.pausedFrame().state() == PausedFrame::State::Off; }, 8000));
+    EXPECT_EQ(player.resumedAt(), 2);
+    EXPECT_GE(Code(stage()->frame()), 502);
+    EXPECT_EQ(player.CurrentTitle(), 2);
+    player.PausePlayback();
+    ASSERT_TRUE(Settled());
     codeOffset = 0;
     player.ChooseTitle(1);
     ExpectOnScreen(0);
