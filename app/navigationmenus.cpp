@@ -157,9 +157,12 @@ NavigationMenus::NavigationMenus(Player& player, Settings& settings, Preferences
 
     frameLabel = new FrameLabel(places.timeLabel, places.heading, places.timeLabel->parentWidget());
 
-    // The shortcuts work while the window shows, not only while the menu is open.
+    // The shortcuts work while the window shows, not only while the menu is
+    // open; steps and chapters also in the player's full-screen view.
     places.window->addActions({goToCommand, previousChapterCommand, nextChapterCommand, previousFrameCommand,
                                nextFrameCommand});
+    for (QAction* a : {previousChapterCommand, nextChapterCommand, previousFrameCommand, nextFrameCommand})
+        a->setShortcutContext(Qt::ApplicationShortcut);
 
     auto whenOn = [this](auto action) {
         return [this, action] {

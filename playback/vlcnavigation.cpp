@@ -430,7 +430,11 @@ void VlcPlayer::ChooseAngle(int angle)
     angle_ = angle;
     libvlc_media_add_option(media_, QStringLiteral(":dvdnav-angle=%1").arg(angle).toUtf8().constData());
     stopNow();
-    begin();
+    try {
+        begin();
+    } catch (const PlayerError&) {
+        return; // the player falls idle, as for any disc it cannot play
+    }
     pendingSeek_ = {title, 0, ms, true};
     if (libvlc_media_player_get_title(mp_) != title)
         libvlc_media_player_set_title(mp_, title);

@@ -387,7 +387,10 @@ void VlcPlayer::SwitchFullScreen()
         fullScreen_->hide();
         fullScreen_->setFrame(nullptr, {});
         if (stage_) {
-            stage_->setFrame(frames_.current(), displaySize());
+            if (ExactShown())
+                stage_->setFrame(exact_.frame().image, exact_.frame().displaySize);
+            else
+                stage_->setFrame(frames_.current(), displaySize());
             stage_->setFocus();
         }
         return;
@@ -404,7 +407,10 @@ void VlcPlayer::SwitchFullScreen()
         connect(fullScreen_.get(), &StageWidget::leaveFullScreenRequested, this,
                 [this] { if (isFullScreen()) SwitchFullScreen(); }, Qt::QueuedConnection);
     }
-    fullScreen_->setFrame(frames_.current(), displaySize());
+    if (ExactShown())
+        fullScreen_->setFrame(exact_.frame().image, exact_.frame().displaySize);
+    else
+        fullScreen_->setFrame(frames_.current(), displaySize());
     fullScreen_->showFullScreen();
     fullScreen_->activateWindow();
     fullScreen_->setFocus();

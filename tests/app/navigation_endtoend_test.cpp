@@ -106,15 +106,27 @@ TEST(NavigationWindow, KeysGoToCaptureAndPlayWorkOnExactFrames)
     ASSERT_TRUE(WaitFor([&] { return p.exactOn(160); }, 5000));
     ASSERT_TRUE(WaitFor([&] { return nav.frameLabel->text() == "Frame 160   00:00:06:10"; }, 1000));
 
+    // In the full-screen view: the exact frame, and the step keys work there too.
+    p.form->fullScreenMenu->trigger();
+    StageWidget* view = p.player->fullScreenView();
+    ASSERT_TRUE(view && view->isVisible());
+    auto code = [](const StageWidget* w) { return w->frame() ? DecodeFrameNumber(*w->frame()) : -1; };
+    EXPECT_EQ(code(view), 160);
+    QTest::keyClick(view, Qt::Key_Period);
+    ASSERT_TRUE(WaitFor([&] { return p.player->ExactFrame().frame == 161 && code(view) == 161; }, 5000));
+    QTest::keyClick(view, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !view->isVisible(); }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return p.exactOn(161); }, 5000));
+
     // Video > Deinterlace > Off: saved at once; the frame on screen is read again.
     nav.deinterlaceModes[0]->trigger();
     EXPECT_TRUE(p.folder.read("Preferences.ini").contains("[Video]\r\nDeinterlace=off\r\n"));
-    ASSERT_TRUE(WaitFor([&] { return p.exactOn(160); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return p.exactOn(161); }, 5000));
 
     // Play goes on from the frame on screen; the label goes.
     p.form->playButton->click();
     ASSERT_TRUE(WaitFor([&] { return p.player->pausedFrame().state() == PausedFrame::State::Off; }, 8000));
-    EXPECT_EQ(p.player->resumedAt(), 160);
+    EXPECT_EQ(p.player->resumedAt(), 161);
     EXPECT_TRUE(p.player->IsPlaying());
     ASSERT_TRUE(WaitFor([&] { return nav.frameLabel->isHidden(); }, 1000));
     EXPECT_TRUE(p.recorder.messages.isEmpty());
