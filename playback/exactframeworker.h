@@ -1,23 +1,13 @@
 #pragma once
-// The frame-exact reader on a thread of its own, serving the paused player:
-//  - Identify: which frame the picture the player paused on is. It waits
-//    until the player shows no new picture, decodes the frames around the
-//    estimate and matches the picture (and the pictures shown before it)
-//    against them. The answer is the reader's own frame of that number, so
-//    what the stage shows next is exact whatever the match.
-//  - Show: frame n of a title, from the history or decoded (a forward step
-//    reads on; a step back past the history seeks to the key frame before
-//    and decodes forward, keeping what it decoded for the next steps).
-//  - Between requests, in the background: the older pictures of the history
-//    are matched to their frames, so steps back can show them.
-// Requests are answered in order; the background work yields to them.
-// Results wait in a queue the window's thread takes them from (notify says
-// one is there); a waiting caller can also block for one.
+// The paused player's frame-exact reader on a thread of its own: requests
+// (identify the paused picture, show frame n, the grids of some frames, a
+// title's details) are answered in order by a FrameFinder; between them it
+// numbers the older pictures of the history in the background, which yields
+// to every request. Results wait in a queue the window's thread takes them
+// from (notify says one is there); a caller may also block for one.
 #include "disc/deinterlace.h"
-#include "disc/discerror.h"
 #include "disc/discstructure.h"
-#include "disc/frameinfo.h"
-#include "playback/framematch.h"
+#include "playback/framefinder.h"
 
 #include <QString>
 
@@ -37,27 +27,6 @@ class FramePool;
 
 class ExactFrameWorker {
 public:
-    struct Identify {
-        int title = 0;            // the disc's title number the player is in
-        qint64 estimate = -1;     // the estimator's frame for the picture shown as shownAs
-        quint64 shownAs = 0;
-        int picturesPerFrame = 1; // 2 while the player deinterlaces at double rate
-    };
-    enum class Kind { Identified, Shown, Thumbnails, Failed };
-    struct Result {
-        Kind kind = Kind::Failed;
-        quint64 request = 0;
-        DecodedFrame frame;        // exact; null image when failed
-        TitleInfo title;           // the title as the reader knows it (exact frame count)
-        DiscError error = DiscError::None;
-        QString detail;
-        // Identified only: the picture was matched, not placed by the estimate.
-        bool matched = false;
-        double distance = 0;
-        // Thumbnails only: the grids of the frames asked for.
-        std::vector<FrameThumbnail> thumbs;
-    };
-
     // notify runs on the worker's thread after each result is queued.
     ExactFrameWorker(FrameHistory& history, const FramePool& pool, std::function<void()> notify);
     ~ExactFrameWorker();
@@ -68,16 +37,16 @@ public:
     void SetDisc(const QString& path);
     void SetDeinterlace(DeinterlaceMode mode);
 
-    quint64 RequestIdentify(const Identify& identify);
+    quint64 RequestIdentify(const IdentifyRequest& identify);
     quint64 RequestShow(int title, qint64 frame);
     // The brightness grids of frames from..to of a title (to tell where the
     // player is when it plays again).
     quint64 RequestThumbnails(int title, qint64 from, qint64 to);
     // Drops the requests not started and the background work; a request
-    // being answered is answered, its result marked with its number.
+    // being answered gives up where it can and is answered, under its number.
     void Cancel();
 
-    std::optional<Result> TakeResult();
+    std::optional<FoundFrame> TakeResult();
     // Blocks until the result of request is queued (true) or ms pass.
     bool WaitForResult(quint64 request, int ms);
     bool Idle() const;
@@ -85,43 +54,45 @@ public:
     // The title as the reader knows it, waiting up to ms for the reader to
     // open it; nothing when it cannot.
     std::optional<TitleInfo> Title(int title, int ms);
-    // Whether the title's pictures are coded interlaced (a few at its start
-    // and its middle are looked at), waiting up to ms; nothing when unknown.
+    // Whether the title's pictures are coded interlaced, waiting up to ms;
+    // nothing when unknown.
     std::optional<bool> Interlaced(int title, int ms);
 
 private:
     struct Request {
-        enum Type { Identify, Show, Prepare, Probe, Thumbnails } type = Show;
+        enum Type { Identify, Show, Thumbnails, Prepare, Probe } type = Show;
         quint64 id = 0;
-        ExactFrameWorker::Identify identify;
+        IdentifyRequest identify;
         int title = 0;
-        qint64 frame = -1;
-        qint64 to = -1; // Thumbnails: the last frame
+        qint64 frame = -1; // Show: the frame; Thumbnails: the first
+        qint64 to = -1;    // Thumbnails: the last
     };
-    struct Worker;
 
     void Run();
     quint64 Post(Request request);
+    template <typename Table> std::optional<typename Table::mapped_type> Ask(Request::Type type, int title, int ms,
+                                                                             const Table& table);
 
     FrameHistory& history_;
     const FramePool& pool_;
     std::function<void()> notify_;
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;    // the worker: a request, or stop
+    std::condition_variable wake_;     // the worker: a request, or stop
     std::condition_variable resulted_; // callers waiting for a result
     std::deque<Request> requests_;
-    std::deque<Result> results_;
-    std::map<int, TitleInfo> titles_; // what the reader found, by title number
-    std::map<int, bool> interlaced_;  // by title number
+    std::deque<FoundFrame> results_;
+    std::map<int, TitleInfo> titles_;  // what the reader found, by title number
+    std::map<int, bool> interlaced_;   // by title number
     quint64 nextId_ = 1;
     quint64 lastDone_ = 0;
-    quint64 generation_ = 0;          // bumped by SetDisc and Cancel
+    quint64 generation_ = 0;           // bumped by SetDisc and Cancel
+    quint64 verifyGeneration_ = 0;     // the generation the background work belongs to
     bool busy_ = false;
     bool stop_ = false;
     QString disc_;
     DeinterlaceMode deinterlace_ = kDefaultDeinterlace;
-    std::unique_ptr<Worker> worker_;  // lives on the thread
+    std::unique_ptr<FrameFinder> finder_; // used on the worker's thread only
     std::thread thread_;
 };
 

@@ -174,15 +174,15 @@ std::optional<bool> PausedFrame::Interlaced(int title)
 
 void PausedFrame::TakeResults()
 {
-    while (std::optional<ExactFrameWorker::Result> r = worker_->TakeResult()) {
+    while (std::optional<FoundFrame> r = worker_->TakeResult()) {
         if (r->request != pending_)
             continue; // answered after it stopped mattering
         pending_ = 0;
-        if (r->kind == ExactFrameWorker::Kind::Thumbnails) {
+        if (r->kind == FoundKind::Thumbnails) {
             resumeThumbs_ = std::move(r->thumbs);
             continue;
         }
-        if (r->kind == ExactFrameWorker::Kind::Failed) {
+        if (r->kind == FoundKind::Failed) {
             // A frame on screen stays; without one the player's picture does.
             if (state_ == State::Finding || state_ == State::Resuming)
                 state_ = State::Off;
@@ -192,7 +192,7 @@ void PausedFrame::TakeResults()
             queuedGoTo_.reset();
             continue;
         }
-        if (r->kind == ExactFrameWorker::Kind::Identified) {
+        if (r->kind == FoundKind::Identified) {
             lastMatched_ = r->matched;
             lastDistance_ = r->distance;
         }
