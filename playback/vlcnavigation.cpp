@@ -124,10 +124,7 @@ void VlcPlayer::ResumeFromExact()
     const bool fromChapter = chapter > 0 && chapter <= title.chapters.size() && ms <= title.chapters[chapter - 1].startMs;
     const bool otherTitle = libvlc_media_player_get_title(mp_) != at.title;
     pendingSeek_ = {at.title, fromChapter ? chapter : 0, fromChapter ? -1 : std::max<qint64>(0, ms), otherTitle};
-    if (otherTitle)
-        libvlc_media_player_set_title(mp_, at.title); // the title first; the rest once libVLC plays it
-    else
-        ApplyPendingSeek();
+    ApplyPendingSeek(); // the title first when it is another; the rest once libVLC plays it
     libvlc_media_player_set_pause(mp_, 0);
 }
 
@@ -163,8 +160,17 @@ void VlcPlayer::EndResume()
 
 void VlcPlayer::ApplyPendingSeek()
 {
-    if (pendingSeek_.title <= 0 || libvlc_media_player_get_title(mp_) != pendingSeek_.title)
+    if (pendingSeek_.title <= 0)
         return;
+    const int title = libvlc_media_player_get_title(mp_);
+    if (title != pendingSeek_.title) {
+        // Sent there once libVLC has opened the disc (a title or a menu).
+        if (title >= 0 && !pendingSeek_.titleAsked) {
+            pendingSeek_.titleAsked = true;
+            libvlc_media_player_set_title(mp_, pendingSeek_.title);
+        }
+        return;
+    }
     // A title just chosen starts at its first chapter by itself.
     if (pendingSeek_.chapter > (pendingSeek_.newTitle ? 1 : 0))
         libvlc_media_player_set_chapter(mp_, pendingSeek_.chapter - 1);
@@ -435,9 +441,7 @@ void VlcPlayer::ChooseAngle(int angle)
     } catch (const PlayerError&) {
         return; // the player falls idle, as for any disc it cannot play
     }
-    pendingSeek_ = {title, 0, ms, true};
-    if (libvlc_media_player_get_title(mp_) != title)
-        libvlc_media_player_set_title(mp_, title);
+    pendingSeek_ = {title, 0, ms, true}; // applied as the disc plays again
 }
 
 bool VlcPlayer::HasDiscMenu(DiscMenu menu) const

@@ -204,7 +204,8 @@ private:
         int title = 0; // 0: none
         int chapter = 0;
         qint64 ms = -1;
-        bool newTitle = false; // libVLC was sent to the title: it starts at its first chapter
+        bool newTitle = false;   // libVLC goes to the title: it starts at its first chapter
+        bool titleAsked = false; // libVLC was sent to it
     } pendingSeek_;
     int appliedForTitle_ = -1;       // the title the automatic deinterlace was chosen for
     // Playing again from an exact frame: the frame, and since when.

@@ -382,6 +382,17 @@ TEST_F(NavigationTest, AnglesAndDiscMenusFollowTheDisc)
     player.ShowDiscMenu(DiscMenu::Title);
     ASSERT_TRUE(WaitFor([&] { return Code(player.currentFrame()) == 1000; }, 8000)) << "the menu's picture";
     EXPECT_EQ(player.CurrentTitle(), 0);
+    // Paused in the menu there is no frame of a title to name; choosing a
+    // title lands on its first frame, and playing goes on from there.
+    player.PausePlayback();
+    Pump(300);
+    EXPECT_FALSE(player.ExactFrame().exact);
+    player.ChooseTitle(1);
+    ExpectOnScreen(0);
+    player.StartPlayback();
+    ASSERT_TRUE(WaitFor([&] { return player.pausedFrame().state() == PausedFrame::State::Off; }, 8000));
+    EXPECT_EQ(player.resumedAt(), 0);
+    EXPECT_EQ(player.CurrentTitle(), 1);
 }
 
 TEST_F(NavigationTest, DeinterlaceOffCombsYadifAndAutomaticDoNot)
