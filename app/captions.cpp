@@ -5,6 +5,7 @@
 #include "about/aboutform.h"
 #include "app/capturecommands.h"
 #include "app/framecommands.h"
+#include "app/navigationmenus.h"
 #include "settings/optionsdialog.h"
 #include "settings/timedsnapshotsdialog.h"
 
@@ -47,6 +48,7 @@ void MainForm::ApplyCaptions()
     openImageCommand->setText(T("035"));
     captureCommands->ApplyCaptions();
     frameCommands->ApplyCaptions();
+    navigation->ApplyCaptions();
 
     // The About box builds its own caption, version line and description
     // when it comes into existence here.
@@ -96,7 +98,7 @@ QString MainForm::TipKey(QWidget* control) const
     if (control == muteStatus) return muteStatus->text() == u"U" ? QStringLiteral("030") : QStringLiteral("031");
     if (control == volumeSlider) return QStringLiteral("032");
     if (frameCommands && control == frameCommands->eachFrameButton) return QStringLiteral("154");
-    return QString();
+    return navigation ? navigation->TipKey(control) : QString();
 }
 
 // A tip is shown only when it differs from the line's text; the slider's

@@ -3,6 +3,7 @@
 #include "capture/capturehost.h"
 #include "capture/framesource.h"
 #include "disc/discsource.h"
+#include "playback/discnavigation.h"
 #include "playback/player.h"
 #include "playback/snapshotoptions.h"
 #include "system/ui.h"
@@ -67,6 +68,9 @@ void EachFrameCapture::Toggle()
     plan.first = frame.info.frame;
     plan.last = FrameJob::OpenEnd;
     plan.request = CaptureRequestOf(settings_);
+    // The frames are saved as the player shows them.
+    if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_))
+        plan.reader.deinterlace = navigation->Deinterlace();
     auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
     FrameJob* started = job.get();
     connect(started, &FrameJob::finished, this,

@@ -135,3 +135,37 @@ QIcon GlyphIcon(Glyph glyph)
 }
 
 } // namespace framelift
+
+namespace framelift {
+
+QIcon StepIcon(int direction)
+{
+    auto draw = [direction](int size, const QColor& ink) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.scale(size / 48.0, size / 48.0);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        if (direction < 0)
+            p.translate(48, 0), p.scale(-1, 1); // the same glyph, mirrored
+        QPainterPath path;
+        path.moveTo(12, 12);
+        path.lineTo(30, 24);
+        path.lineTo(12, 36);
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawRect(QRectF(31, 12, 5, 24));
+        return pm;
+    };
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64}) {
+        icon.addPixmap(draw(size, QColor(240, 240, 240)), QIcon::Normal);
+        icon.addPixmap(draw(size, QColor(105, 105, 105)), QIcon::Disabled);
+        icon.addPixmap(draw(size, QColor(255, 190, 90)), QIcon::Active);
+    }
+    return icon;
+}
+
+} // namespace framelift

@@ -10,3 +10,11 @@ enum class Glyph { Rewind, Play, Pause, Stop, FastForward, SoundOn, SoundOff, Sn
 QIcon GlyphIcon(Glyph glyph);
 
 } // namespace framelift
+
+namespace framelift {
+
+// The frame-step buttons' glyph: a bar and a triangle pointing back (-1)
+// or on (+1), in the same colours as the glyphs above.
+QIcon StepIcon(int direction);
+
+} // namespace framelift

@@ -4,6 +4,7 @@
 #include "app/capturecommands.h"
 #include "app/framecommands.h"
 #include "app/icons.h"
+#include "app/navigationmenus.h"
 #include "playback/snapshotoptions.h"
 #include "settings/optionsdialog.h"
 #include "settings/timedsnapshotsdialog.h"
@@ -104,6 +105,9 @@ MainForm::MainForm(Settings& settings, std::unique_ptr<Player> player, QWidget* 
     frameCommands = new FrameCommands(*player_, settings_, lang_, *transport_, editMenu, toolsFrame, movieProgress,
                                       movieTimer, this);
     frameCommands->eachFrameButton->installEventFilter(this); // its tool tip
+    navigation = new NavigationMenus(*player_, settings_, preferences, lang_,
+                                     {menuBar(), toolsMenu, toolsFrame, fullScreenButton, timeElapsed,
+                                      mediaActionsTitle, movieTimer, this});
 
     ResizeToDesign();
 }
@@ -317,6 +321,8 @@ LoadOutcome MainForm::Load()
 
     // The reader also gives a blank LanguageFile its default, "English.ini".
     const LoadOutcome outcome = LoadSettings(settings_);
+    preferences.Load(settings_.Paths);
+    navigation->ApplyPreferences();
     transport_->BuildSnapshotOptions();
     // The window is not shown yet: size the client area to the window's size
     // now so the first pass lays out the design size.

@@ -8,6 +8,7 @@
 #include "playback/transport.h"
 #include "settings/configfile.h"
 #include "settings/languagereader.h"
+#include "settings/preferences.h"
 #include "system/driveenumerator.h"
 #include "settings/settings.h"
 
@@ -29,6 +30,7 @@ namespace framelift {
 class AboutForm;
 class CaptureCommands;
 class FrameCommands;
+class NavigationMenus;
 class OptionsDialog;
 class TimedSnapshotsDialog;
 
@@ -118,6 +120,10 @@ public:
     CaptureCommands* captureCommands = nullptr;
     // Each Frame and its button, Mark In, Mark Out and Save Range.
     FrameCommands* frameCommands = nullptr;
+    // The Playback and Video menus, the frame-step buttons and the frame label.
+    NavigationMenus* navigation = nullptr;
+    // Preferences.ini, read at start-up.
+    Preferences preferences;
 
     // The secondary windows; null while they do not exist.
     QPointer<AboutForm> aboutForm;

@@ -6,6 +6,7 @@
 #include "capture/framesource.h"
 #include "disc/discsource.h"
 #include "playback/capturefeedback.h"
+#include "playback/discnavigation.h"
 #include "playback/player.h"
 #include "playback/snapshotoptions.h"
 #include "playback/stagewidget.h"
@@ -119,6 +120,9 @@ bool RangeSave::SaveRange()
     // just past the title's end means its last frame.
     plan.clampEnd = true;
     plan.request = CaptureRequestOf(settings_);
+    // The frames are saved as the player shows them.
+    if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_))
+        plan.reader.deinterlace = navigation->Deinterlace();
     job_ = std::make_unique<FrameJob>(host->imageWriter(), plan);
 
     dialog_ = new RangeDialog(lang_, settings_.CancelCaption, window_);

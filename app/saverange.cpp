@@ -9,6 +9,7 @@
 #include "playback/snapshotoptions.h"
 #include "settings/configfile.h"
 #include "settings/languagekeys.h"
+#include "settings/preferencekeys.h"
 #include "system/ownfile.h"
 #include "system/programpaths.h"
 
@@ -46,14 +47,22 @@ int BadCommand(const QString& text)
 
 // The prefix of the settings beside the program, read without touching the
 // file; the built-in default when it cannot be read.
-QString SettingsPrefix()
+QString SettingsPrefix(const ProgramPaths& paths)
 {
     Settings s;
-    s.Paths = ProgramPaths::Detect(QCoreApplication::applicationDirPath());
+    s.Paths = paths;
     const OwnFileRead read = ReadOwnFile(s.Paths.ConfigFile(), kMaxConfigBytes);
     if (read.ok() && ReadConfigBytes(read.bytes, s))
         return s.SnapshotPrefix;
     return DefaultSnapshotPrefix();
+}
+
+// The deinterlace mode chosen in the window, so a range saved here looks as it does there.
+DeinterlaceMode PreferredDeinterlace(const ProgramPaths& paths)
+{
+    Preferences preferences;
+    preferences.Load(paths);
+    return preferences.Get(kDeinterlacePreference);
 }
 
 QString DiscFailureText(DiscError error, const QString& detail)
@@ -107,7 +116,9 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
     plan.first = from.frame;
     plan.last = to.frame;
     plan.request.folder = command.outFolder;
-    plan.request.prefix = command.prefix.isEmpty() ? SettingsPrefix() : command.prefix;
+    const ProgramPaths paths = ProgramPaths::Detect(QCoreApplication::applicationDirPath());
+    plan.request.prefix = command.prefix.isEmpty() ? SettingsPrefix(paths) : command.prefix;
+    plan.reader.deinterlace = PreferredDeinterlace(paths);
     plan.request.format = command.format == RangeImageFormat::Jpg ? ImageFormat::Jpeg : ImageFormat::Png;
     plan.request.discLabel = DiscLabel(source);
 

@@ -43,6 +43,7 @@ struct DecodedFrame {
     std::shared_ptr<const QImage> image; // QImage::Format_RGB32 at the coded size (720x576, 720x480)
     QSize displaySize;                   // square-pixel size to show and save (768x576, 1024x576, ...)
     FrameInfo info;
+    bool interlaced = false;             // the picture was coded interlaced (whatever deinterlacing did since)
 };
 
 } // namespace framelift

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace framelift {
@@ -61,6 +62,10 @@ struct FrameReader::Impl {
     qint64 lastDecoded = -1;
     bool drained = false;
     std::deque<AvFramePtr> ready;
+    // Whether each picture under way was coded interlaced: the deinterlace
+    // filters hand out new pictures without the flag.
+    std::map<qint64, bool> codedInterlaced;
+    bool lastInterlaced = false;
     DiscError error = DiscError::None;
     QString detail;
 
@@ -83,6 +88,7 @@ bool FrameReader::Impl::StartRun(const VobuRef& from)
 {
     stream->Start(from.cell, from.sector);
     ready.clear();
+    codedInterlaced.clear();
     deinterlacer.Reset();
     lastDecoded = -1;
     firstSeen = false;
@@ -119,6 +125,9 @@ AvFramePtr FrameReader::Impl::NextPicture()
             if (picture->pts < target)
                 continue;
             target = picture->pts + 1;
+            const auto coded = codedInterlaced.find(picture->pts);
+            lastInterlaced = coded != codedInterlaced.end() ? coded->second : picture->interlaced_frame != 0;
+            codedInterlaced.erase(codedInterlaced.begin(), codedInterlaced.upper_bound(picture->pts));
             return picture;
         }
         if (drained || error != DiscError::None)
@@ -171,6 +180,7 @@ AvFramePtr FrameReader::Impl::NextPicture()
         if (number < feedFrom)
             continue;
         picture->pts = number;
+        codedInterlaced[number] = picture->interlaced_frame != 0;
         if (!deinterlacer.active()) {
             ready.push_back(std::move(picture));
         } else if (!deinterlacer.Push(picture.get(), ready)) {
@@ -284,6 +294,14 @@ qint64 FrameReader::Position() const
     return d->target;
 }
 
+qint64 FrameReader::SeekStart(qint64 frame)
+{
+    Impl& i = *d;
+    if (!i.title || !i.map || frame < 0 || frame >= i.title->frameCount)
+        return -1;
+    return qBound<qint64>(0, i.map->Locate(frame).firstFrame, frame);
+}
+
 std::optional<DecodedFrame> FrameReader::Read()
 {
     Impl& i = *d;
@@ -301,6 +319,7 @@ std::optional<DecodedFrame> FrameReader::Read()
     frame.image = std::make_shared<const QImage>(std::move(image));
     frame.displaySize = display;
     frame.info = i.InfoOf(picture->pts);
+    frame.interlaced = i.lastInterlaced;
     return frame;
 }
 

@@ -63,6 +63,10 @@ public:
     bool Seek(qint64 frame);
     // The number of the frame Read gives next.
     qint64 Position() const;
+    // The first frame of the VOBU a seek to frame starts decoding at (its
+    // key frame's group): reading on from there reaches frame with every
+    // frame between; -1 when frame is outside the title.
+    qint64 SeekStart(qint64 frame);
 
     // The next frame; nothing at the title's end or on a failure (Error()
     // says which; at the end it stays None).

@@ -11,6 +11,7 @@ void FrameEstimator::Restart(quint64 shown)
 {
     counting_ = true;
     base_ = shown;
+    baseFrame_ = 0;
     title_ = -1;
     timeMs_ = -1;
 }
@@ -21,6 +22,14 @@ void FrameEstimator::Seeked()
     timeMs_ = -1; // the step before the seek says nothing about the frames after it
 }
 
+void FrameEstimator::Rebase(quint64 shown, qint64 frame)
+{
+    counting_ = true;
+    base_ = shown > 0 ? shown - 1 : 0;
+    baseFrame_ = std::max<qint64>(0, frame);
+    timeMs_ = -1;
+}
+
 void FrameEstimator::Observe(int title, qint64 timeMs, quint64 shown, FrameRate rate)
 {
     if (title >= 0 && title != title_) {
@@ -29,6 +38,7 @@ void FrameEstimator::Observe(int title, qint64 timeMs, quint64 shown, FrameRate 
         if (title_ >= 0) {
             counting_ = true;
             base_ = shown > 0 ? shown - 1 : 0;
+            baseFrame_ = 0;
             timeMs_ = -1;
         }
         title_ = title;
@@ -41,16 +51,29 @@ void FrameEstimator::Observe(int title, qint64 timeMs, quint64 shown, FrameRate 
     timeShown_ = shown;
     // While counting, the count is the truth: learn how far the time runs ahead.
     if (counting_ && shown > base_)
-        leadMs_ = timeMs - MsOfFrame(qint64(shown - base_ - 1), rate);
+        leadMs_ = timeMs - MsOfFrame(Frame(rate, shown), rate);
+}
+
+void FrameEstimator::SetPicturesPerFrame(int pictures, quint64 shown)
+{
+    pictures = std::max(1, pictures);
+    if (pictures == perFrame_)
+        return;
+    if (counting_ && shown > base_) {
+        // Go on counting from the frame reached, at the new rate.
+        baseFrame_ = Frame(kPalRate, shown) + 1;
+        base_ = shown;
+    }
+    perFrame_ = pictures;
 }
 
 qint64 FrameEstimator::Frame(FrameRate rate, quint64 shown) const
 {
     if (counting_)
-        return shown > base_ ? qint64(shown - base_ - 1) : 0;
+        return shown > base_ ? baseFrame_ + qint64(shown - base_ - 1) / perFrame_ : baseFrame_;
     if (timeMs_ < 0)
         return -1;
-    const qint64 since = shown > timeShown_ ? qint64(shown - timeShown_) : 0;
+    const qint64 since = shown > timeShown_ ? qint64(shown - timeShown_) / perFrame_ : 0;
     return std::max<qint64>(0, FrameAtMs(std::max<qint64>(0, timeMs_ - leadMs_), rate) + since);
 }
 

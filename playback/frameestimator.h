@@ -22,10 +22,17 @@ public:
     void Restart(quint64 shown);
     // The position was changed: counting no longer tells the frame.
     void Seeked();
+    // The picture shown as shown is frame: counting goes on from there.
+    void Rebase(quint64 shown, qint64 frame);
     // A look at libVLC's figures: its title (negative while unknown), its
     // time played (negative while unknown), the pictures shown so far, and
     // the title's frame rate.
     void Observe(int title, qint64 timeMs, quint64 shown, FrameRate rate);
+
+    // How many pictures the player shows a frame (2 while it deinterlaces
+    // at double rate). Counting goes on from the frame reached.
+    void SetPicturesPerFrame(int pictures, quint64 shown);
+    int picturesPerFrame() const { return perFrame_; }
 
     // The frame shown as the shown-th picture; -1 when nothing tells.
     qint64 Frame(FrameRate rate, quint64 shown) const;
@@ -39,6 +46,8 @@ private:
     qint64 timeMs_ = -1;     // libVLC's time at its last step
     quint64 timeShown_ = 0;  // pictures shown when that step was seen
     qint64 leadMs_ = 0;      // how far libVLC's time runs ahead of the picture
+    int perFrame_ = 1;
+    qint64 baseFrame_ = 0;   // the frame of the picture after base_, while counting
 };
 
 } // namespace framelift

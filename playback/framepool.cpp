@@ -43,13 +43,27 @@ QSize FramePool::size() const
 FramePool::Buffer* FramePool::acquire()
 {
     std::lock_guard lock(mutex_);
-    for (auto& b : buffers_) {
+    Buffer* chosen = nullptr;
+    int spare = 0;
+    for (auto it = buffers_.begin(); it != buffers_.end();) {
+        Buffer* b = it->get();
         // use_count 1: only the pool holds the image, so no one can be
         // reading it and no one can take a new reference to it.
-        if (!b->locked && b->image.use_count() == 1 && b->image->size() == size_) {
-            b->locked = true;
-            return b.get();
+        const bool unheld = !b->locked && b->image.use_count() == 1;
+        const bool fits = b->image->size() == size_;
+        if (unheld && fits && !chosen) {
+            chosen = b;
+        } else if (unheld && (!fits || ++spare > kSpareBuffers)) {
+            // Buffers others let go of (the history of frames shown holds
+            // many while it fills) are not kept beyond a few spare ones.
+            it = buffers_.erase(it);
+            continue;
         }
+        ++it;
+    }
+    if (chosen) {
+        chosen->locked = true;
+        return chosen;
     }
     auto fresh = NewBuffer(size_);
     if (!fresh)

@@ -16,6 +16,9 @@ namespace framelift {
 
 class FramePool {
 public:
+    // Unheld buffers kept for the decoder beyond the one it takes next.
+    static constexpr int kSpareBuffers = 4;
+
     struct Buffer {
         std::shared_ptr<QImage> image; // Format_RGB32 over pixels
         uchar* pixels = nullptr;       // taken once: QImage::bits() would detach a shared image

@@ -1,8 +1,7 @@
 #pragma once
 // The little the desktop's media controls need to know and do beyond the
 // transport: which title plays and how long it is, and a step to the next
-// or previous chapter. Over libVLC for now; when the player grows its own
-// navigation calls, these become one-line forwards to them.
+// or previous chapter, through the player's disc navigation.
 #include <QtGlobal>
 
 namespace framelift {
@@ -14,7 +13,7 @@ struct TitleNow {
     qint64 lengthMs = 0;    // the title's length; 0 when not known
 };
 
-// What plays now. A player other than the libVLC one knows no titles: its
+// What plays now. A player without disc navigation knows no titles: its
 // length comes from TotalSeconds().
 TitleNow CurrentTitle(Player& player);
 

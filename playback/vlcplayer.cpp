@@ -28,6 +28,10 @@ const char* const kOwnArgs[] = {
     "--no-snapshot-preview",
     // Decoding in software: hardware surfaces would be copied back anyway.
     "--avcodec-hw=none",
+    // Automatic deinterlacing with yadif (disc/deinterlace.h) until another
+    // mode is chosen: libVLC deinterlaces only pictures flagged interlaced.
+    "--deinterlace=-1",
+    "--deinterlace-mode=yadif",
 };
 
 // A decoder may hold a few pictures for reordering; the pool grows beyond
@@ -67,6 +71,16 @@ VlcPlayer::VlcPlayer(const QStringList& extraVlcArgs, QWidget* stageParent)
     endTimer_.setSingleShot(true);
     endTimer_.setInterval(20);
     connect(&endTimer_, &QTimer::timeout, this, [this] { checkEndHold(); });
+
+    connect(&exact_, &PausedFrame::frameShown, this, [this](const DecodedFrame& f) { ShowExact(f); });
+    connect(&exact_, &PausedFrame::failed, this, [this](DiscError error, const QString&) {
+        // Said once per disc: a held step key must not bring a message a frame.
+        if (readFailureTold_)
+            return;
+        readFailureTold_ = true;
+        if (onReadFailure)
+            onReadFailure(error);
+    });
 }
 
 VlcPlayer::~VlcPlayer()
@@ -124,7 +138,11 @@ void VlcPlayer::displayCallback(void* opaque, void* picture)
     if (!picture)
         return;
     const int watch = self->repeatWatch_.load();
-    const bool fresh = self->frames_.display(static_cast<FramePool::Buffer*>(picture), watch != Counting);
+    auto* buffer = static_cast<FramePool::Buffer*>(picture);
+    const bool fresh = self->frames_.display(buffer, watch != Counting);
+    // Every new picture goes into the history of frames shown (shared, not copied).
+    if (fresh)
+        self->exact_.history().AddShown(buffer->image, self->frames_.displayed());
     int resumed = Resumed;
     if (fresh && watch == Resumed)
         self->repeatWatch_.compare_exchange_strong(resumed, Counting);
@@ -157,9 +175,13 @@ void VlcPlayer::handleEvent(Event event, int session)
     switch (event) {
     case Event::Playing:
         applyAudio();
+        ApplyDeinterlace();
         // A pause asked for while the disc was still opening takes effect now.
-        if (paused_)
+        if (paused_) {
             libvlc_media_player_set_pause(mp_, 1);
+            if (exact_.state() == PausedFrame::State::Off)
+                FindPausedFrame();
+        }
         break;
     case Event::EndReached:
         // A title that ends before it showed a single picture was never playable.
@@ -185,7 +207,8 @@ void VlcPlayer::showLatestFrame()
     framePosted_ = false;
     if (!active_)
         return;
-    std::shared_ptr<const QImage> frame = frames_.current();
+    quint64 shownAs = 0;
+    std::shared_ptr<const QImage> frame = frames_.current(shownAs);
     if (!frame)
         return;
     // Looked up again now and then: a disc may switch between 4:3 and 16:9
@@ -193,6 +216,12 @@ void VlcPlayer::showLatestFrame()
     if (frame->size() != sarFrameSize_ || sarClock_.hasExpired(1000))
         updateSampleAspect();
     ObservePosition(frame->size());
+    ApplyPendingSeek();
+    ApplyDeinterlace(); // Automatic after another mode: decided again for a new title
+    // While paused on an exact frame, that frame stays on screen, and while
+    // playing up to it after a resume.
+    if (!CheckResume(*frame, shownAs) || (paused_ && ExactShown()))
+        return;
     const QSize display = DisplaySize(frame->size(), sarNum_, sarDen_);
     // The window's stage is hidden behind the full-screen view: one paint is enough.
     if (isFullScreen())
@@ -263,6 +292,8 @@ void VlcPlayer::stopNow()
     paused_ = false;
     ended_ = false;
     endTimer_.stop();
+    pendingSeek_ = {};
+    exact_.Release();
     frames_.clearCurrent();
     // Nothing left to show full screen: the window, with its controls, comes back.
     if (isFullScreen())
@@ -276,7 +307,7 @@ void VlcPlayer::stopNow()
 void VlcPlayer::applyAudio()
 {
     libvlc_audio_set_volume(mp_, volume_);
-    libvlc_audio_set_mute(mp_, muted_ ? 1 : 0);
+    libvlc_audio_set_mute(mp_, SoundOff() ? 1 : 0);
 }
 
 // ---- the operations -----------------------------------------------------------
@@ -287,6 +318,10 @@ void VlcPlayer::StartPlayback()
         return;
     if (active_ && !ended_) {
         if (paused_) {
+            if (exact_.state() != PausedFrame::State::Off) {
+                ResumeFromExact(); // from the frame on screen
+                return;
+            }
             paused_ = false;
             repeatWatch_ = Resumed;
             libvlc_media_player_set_pause(mp_, 0);
@@ -302,12 +337,23 @@ void VlcPlayer::PausePlayback()
 {
     if (!active_ || ended_ || paused_)
         return;
+    if (exact_.state() == PausedFrame::State::Resuming) {
+        // Not there yet: the frame on screen is still the one to pause on.
+        paused_ = true;
+        repeatWatch_ = Paused;
+        exact_.Hold();
+        libvlc_media_player_set_pause(mp_, 1);
+        libvlc_audio_set_mute(mp_, muted_ ? 1 : 0);
+        return;
+    }
     paused_ = true;
     repeatWatch_ = Paused;
     // libVLC stops an input it cannot pause yet (still opening); the Playing
     // event pauses it instead.
-    if (libvlc_media_player_can_pause(mp_))
+    if (libvlc_media_player_can_pause(mp_)) {
         libvlc_media_player_set_pause(mp_, 1);
+        FindPausedFrame();
+    }
 }
 
 void VlcPlayer::StopPlayback()
@@ -320,6 +366,14 @@ void VlcPlayer::SkipSeconds(int seconds)
 {
     if (!active_ || ended_)
         return;
+    EndResume();
+    if (ExactPaused()) {
+        // Paused on an exact frame: the jump is exact too, and stays paused.
+        const FrameInfo at = exact_.frame().info;
+        const TitleInfo& t = exact_.title();
+        GoToFrame(at.title, qBound<qint64>(0, at.frame + qint64(seconds) * t.rate.nominal(), t.frameCount - 1));
+        return;
+    }
     const libvlc_time_t now = libvlc_media_player_get_time(mp_);
     if (now < 0)
         return;
@@ -333,7 +387,10 @@ void VlcPlayer::SwitchFullScreen()
         fullScreen_->hide();
         fullScreen_->setFrame(nullptr, {});
         if (stage_) {
-            stage_->setFrame(frames_.current(), displaySize());
+            if (ExactShown())
+                stage_->setFrame(exact_.frame().image, exact_.frame().displaySize);
+            else
+                stage_->setFrame(frames_.current(), displaySize());
             stage_->setFocus();
         }
         return;
@@ -350,7 +407,10 @@ void VlcPlayer::SwitchFullScreen()
         connect(fullScreen_.get(), &StageWidget::leaveFullScreenRequested, this,
                 [this] { if (isFullScreen()) SwitchFullScreen(); }, Qt::QueuedConnection);
     }
-    fullScreen_->setFrame(frames_.current(), displaySize());
+    if (ExactShown())
+        fullScreen_->setFrame(exact_.frame().image, exact_.frame().displaySize);
+    else
+        fullScreen_->setFrame(frames_.current(), displaySize());
     fullScreen_->showFullScreen();
     fullScreen_->activateWindow();
     fullScreen_->setFocus();
@@ -375,7 +435,7 @@ void VlcPlayer::navigate(StageWidget::Navigate action)
 void VlcPlayer::SwitchMute()
 {
     muted_ = !muted_;
-    libvlc_audio_set_mute(mp_, muted_ ? 1 : 0);
+    libvlc_audio_set_mute(mp_, SoundOff() ? 1 : 0);
 }
 
 void VlcPlayer::SetPlayerVariable(const QString& name, int value)
@@ -387,6 +447,10 @@ void VlcPlayer::SetPlayerVariable(const QString& name, int value)
 
 DecodedFrame VlcPlayer::CurrentFrame()
 {
+    // Paused: the exact frame on screen, once it is known; and while the
+    // player plays up to it after a resume.
+    if (ExactPaused() || exact_.state() == PausedFrame::State::Resuming)
+        return exact_.frame();
     DecodedFrame frame;
     quint64 shownAs = 0;
     frame.image = frames_.current(shownAs);
@@ -472,6 +536,12 @@ void VlcPlayer::AddMediaItem(const QString& address, const QStringList& options,
         throw PlayerError("libVLC could not take the address");
     ClearItems();
     media_ = media;
+    // The frame-exact side reads the same disc.
+    structure_ = ReadDiscStructure(source.path);
+    menus_ = ReadDiscMenus(source.path);
+    angle_ = 1;
+    readFailureTold_ = false;
+    exact_.SetDisc(source.path);
     libvlc_media_player_set_media(mp_, media_);
     itemLoaded_ = true;
     adapter_.SetOptions(options); // parsed once, here
@@ -489,6 +559,9 @@ void VlcPlayer::ClearItems()
     itemLoaded_ = false;
     adapter_.Clear();
     failed_ = false;
+    exact_.SetDisc(QString());
+    structure_ = {};
+    menus_ = {};
     if (media_) {
         libvlc_media_player_set_media(mp_, nullptr);
         libvlc_media_release(media_);
@@ -509,6 +582,9 @@ float VlcPlayer::PlayPosition() const
         ++endReads_;
         return 1.0f;
     }
+    // Paused on an exact frame: where that frame is in its title.
+    if (ExactShown() && exact_.title().frameCount > 0)
+        return float(double(exact_.frame().info.frame) / double(exact_.title().frameCount));
     return figures().position;
 }
 
@@ -531,6 +607,14 @@ void VlcPlayer::SetPlayPosition(float position)
 {
     if (!active_ || ended_)
         return;
+    EndResume();
+    if (ExactPaused()) {
+        // Paused on an exact frame: the clicked frame, exactly, still paused.
+        const TitleInfo& t = exact_.title();
+        const qint64 frame = qint64(double(std::clamp(position, 0.0f, 1.0f)) * double(t.frameCount));
+        GoToFrame(exact_.frame().info.title, std::min(frame, t.frameCount - 1));
+        return;
+    }
     libvlc_media_player_set_position(mp_, std::clamp(position, 0.0f, 1.0f));
     estimator_.Seeked();
 }

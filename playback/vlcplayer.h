@@ -2,15 +2,20 @@
 // The player over libVLC 3, the only code that talks to libVLC. Video is
 // decoded into memory (FramePool) and painted by a StageWidget; snapshots
 // asked for through the player variables go through a SnapshotAdapter to an
-// ImageWriter, which encodes on threads of its own. libVLC's callbacks run
+// ImageWriter, which encodes on threads of its own. While paused, the stage
+// shows an exact frame from the frame-exact reader (PausedFrame), and steps,
+// jumps and captures use it. libVLC's callbacks run
 // on libVLC's threads: they copy what they carry and post it to the thread
 // that owns this object, and never touch a widget.
 #include "capture/capturehost.h"
 #include "capture/framesource.h"
 #include "capture/imagewriter.h"
 #include "capture/snapshotadapter.h"
+#include "disc/discmenus.h"
+#include "playback/discnavigation.h"
 #include "playback/frameestimator.h"
 #include "playback/framepool.h"
+#include "playback/pausedframe.h"
 #include "playback/player.h"
 #include "playback/stagewidget.h"
 
@@ -30,7 +35,7 @@ struct libvlc_event_t;
 
 namespace framelift {
 
-class VlcPlayer : public QObject, public Player, public FrameSource, public CaptureHost {
+class VlcPlayer : public QObject, public Player, public FrameSource, public CaptureHost, public DiscNavigation {
 public:
     // extraVlcArgs go to libVLC after the player's own ("--aout=adummy" or
     // "--no-audio" in tests). The stage widget is created under stageParent.
@@ -63,6 +68,33 @@ public:
     ImageWriter& imageWriter() override { return writer_; }
     void SetDiscLabel(const QString& label) override { adapter_.SetDiscLabel(label); }
 
+    // DiscNavigation (vlcnavigation.cpp).
+    const DiscStructure& Structure() const override { return structure_; }
+    int CurrentTitle() const override;
+    int CurrentChapter() const override;
+    void ChooseTitle(int title) override;
+    void ChooseChapter(int chapter) override;
+    void PreviousChapter() override;
+    void NextChapter() override;
+    QList<PlayerTrack> AudioTracks() const override;
+    int CurrentAudio() const override;
+    void ChooseAudio(int id) override;
+    QList<PlayerTrack> Subtitles() const override;
+    int CurrentSubtitle() const override;
+    void ChooseSubtitle(int id) override;
+    int AngleCount() const override;
+    int CurrentAngle() const override;
+    void ChooseAngle(int angle) override;
+    bool HasDiscMenu(DiscMenu menu) const override;
+    void ShowDiscMenu(DiscMenu menu) override;
+    void SetDeinterlace(DeinterlaceMode mode) override;
+    DeinterlaceMode Deinterlace() const override { return deinterlace_; }
+    void SetHistoryBudget(qint64 bytes) override;
+    void StepFrame(int delta) override;
+    bool GoToFrame(int title, qint64 frame) override;
+    FrameInfo ExactFrame() const override;
+    std::optional<TitleInfo> TitleDetails(int title) override;
+
     // What tests and benchmarks look at.
     QSize displaySize() const;                          // square-pixel size of the frame on screen
     std::shared_ptr<const QImage> currentFrame() const; // the frame on screen, or null
@@ -70,6 +102,14 @@ public:
     int outputVolume() const;                           // libVLC's own figure; -1 without output
     bool isFullScreen() const;
     StageWidget* fullScreenView() const { return fullScreen_.get(); }
+    PausedFrame& pausedFrame() { return exact_; }
+    FrameHistory& history() { return exact_.history(); }
+    quint64 framesShown() const { return frames_.displayed(); }
+    // The frame the player's pictures were shown again from after the last
+    // resume from an exact frame; -1 when not known.
+    qint64 resumedAt() const { return resumedAt_; }
+    // How long a capture while paused waits for the paused picture's frame.
+    static constexpr int ExactWaitMs = 3000;
 
     // How long the end of the title stays visible as position 1: at least
     // this long and until the position was read once; never longer than the cap.
@@ -77,9 +117,6 @@ public:
     static constexpr int EndHoldCapMs = 2000;
 
 private:
-    // The desktop's chapter steps and title figures (titlesteps.cpp).
-    friend struct TitleStepsAccess;
-
     enum class Event { Playing, EndReached, Error };
     struct Figures {
         float position = 0;
@@ -105,6 +142,20 @@ private:
     void updateSampleAspect();
     FrameInfo EstimateFrameInfo(QSize codedSize, quint64 shownAs);
     void ObservePosition(QSize codedSize);
+    // Navigation (vlcnavigation.cpp).
+    void FindPausedFrame();
+    void ShowExact(const DecodedFrame& frame);
+    void ResumeFromExact();
+    void EndResume();
+    void ApplyPendingSeek();
+    void ApplyDeinterlace();
+    int PicturesPerFrame() const;
+    bool ExactShown() const; // an exact frame is on screen (paused, or playing up to it)
+    bool CheckResume(const QImage& picture, quint64 shownAs);
+    // Muted, or playing unseen up to an exact frame.
+    bool SoundOff() const { return muted_ || exact_.state() == PausedFrame::State::Resuming; }
+    bool ExactPaused();
+    const TitleInfo* TitleOf(int title) const { return structure_.Title(title); }
     void navigate(StageWidget::Navigate action);
     Figures figures() const;
 
@@ -140,12 +191,38 @@ private:
     int volume_ = 50;
     bool muted_ = false;
 
+    // The disc as the frame-exact side knows it.
+    DiscStructure structure_;
+    DiscMenus menus_;
+    DeinterlaceMode deinterlace_ = kDefaultDeinterlace;
+    bool deinterlaceChosen_ = false; // libVLC still runs the automatic it started with
+    int angle_ = 1;
+    bool readFailureTold_ = false;
+    // A seek that waits until libVLC plays the title it belongs to: to a
+    // chapter's start (chapter > 0) or to a time.
+    struct PendingSeek {
+        int title = 0; // 0: none
+        int chapter = 0;
+        qint64 ms = -1;
+        bool newTitle = false;   // libVLC goes to the title: it starts at its first chapter
+        bool titleAsked = false; // libVLC was sent to it
+    } pendingSeek_;
+    int appliedForTitle_ = -1;       // the title the automatic deinterlace was chosen for
+    // Playing again from an exact frame: the frame, and since when.
+    qint64 resumeTarget_ = -1;
+    quint64 resumeShownFrom_ = 0;
+    QElapsedTimer resumeClock_;
+    static constexpr int kResumeCapMs = 4000;
+    qint64 resumedAt_ = -1;
+
     QPointer<StageWidget> stage_;
     std::unique_ptr<StageWidget> fullScreen_;
-    // Declared last: destroyed first, it finishes the images still queued
-    // while the rest of the player stands.
+    // Declared near the end: destroyed early, it finishes the images still
+    // queued while the rest of the player stands.
     ImageWriter writer_;
     SnapshotAdapter adapter_{*this, writer_};
+    // Its reader thread holds pictures of the pool: it stops before the pool goes.
+    PausedFrame exact_{frames_};
 };
 
 } // namespace framelift

@@ -84,6 +84,7 @@ constexpr KeyText kOriginal[] = {
 // disc cannot be read frame by frame, the pack's language, the lock that
 // cannot be used, what the window says about saved and failed images, and
 // the frame-exact commands (Each Frame, the marks, Save Range).
+// the texts of moving around a disc.
 constexpr KeyText kExtra[] = {
     {"035", "Disc &Image or Folder..."},
     {"036", "The settings could not be saved."},
@@ -134,6 +135,38 @@ constexpr KeyText kExtra[] = {
     {"210", "%1, title %2"},
     {"211", "%1, menu"},
     {"212", "Playing a disc"},
+    // Moving around a disc: the Playback and Video menus, Go To, the frame
+    // label and Preferences.ini.
+    {"180", "&Playback"},
+    {"181", "&Go To..."},
+    {"182", "&Title"},
+    {"183", "&Chapter"},
+    {"184", "Pre&vious Chapter"},
+    {"185", "Ne&xt Chapter"},
+    {"186", "&Audio"},
+    {"187", "&Subtitles"},
+    {"188", "&Off"},
+    {"189", "An&gle"},
+    {"190", "Disc &Menu"},
+    {"191", "&Title Menu"},
+    {"192", "&Root Menu"},
+    {"193", "Previous Frame"},
+    {"194", "Next Frame"},
+    {"195", "&Video"},
+    {"196", "&Deinterlace"},
+    {"197", "&Automatic"},
+    {"198", "&Blend"},
+    {"199", "Bo&b"},
+    {"200", "&Linear"},
+    {"201", "&Yadif"},
+    {"202", "Yadif (&2x)"},
+    {"203", "&Film"},
+    {"204", "Go To"},
+    {"205", "Enter a time (HH:MM:SS or HH:MM:SS.mmm), a time code (HH:MM:SS:FF) or a frame number:"},
+    {"206", "This is not a time, a time code or a frame number."},
+    {"207", "Title %1 ends with frame %2 (%3)."},
+    {"208", "Frame %1   %2"},
+    {"209", "The preferences could not be saved."},
 };
 
 template <std::size_t N>

@@ -1,5 +1,6 @@
 #include "settings/languagereader.h"
 
+#include "settings/inifile.h"
 #include "settings/languagekeys.h"
 #include "system/ownfile.h"
 
@@ -45,27 +46,6 @@ QString DecodeCp1252(const QByteArray& bytes)
     return text;
 }
 
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
-
-QStringView TrimBlanks(QStringView s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && IsBlank(s[begin]))
-        ++begin;
-    while (end > begin && IsBlank(s[end - 1]))
-        --end;
-    return s.sliced(begin, end - begin);
-}
-
-QString Unquoted(QStringView value)
-{
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
-        && value.back() == value.front())
-        return value.sliced(1, value.size() - 2).toString();
-    return value.toString();
-}
-
 // The caption as it always came out of the fixed buffer: cut to 499
 // characters (never between the halves of a surrogate pair), then leading
 // spaces removed; trailing spaces inside quotes stay.
@@ -100,43 +80,7 @@ QString DecodePackText(const QByteArray& bytes)
 
 PackEntries ParsePack(const QByteArray& bytes)
 {
-    const QString text = DecodePackText(bytes);
-    PackEntries entries;
-    bool inSection = false;
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        // Lines end at LF, CR LF or CR alone.
-        qsizetype end = pos;
-        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
-            ++end;
-        const QStringView line = TrimBlanks(QStringView(text).sliced(pos, end - pos));
-        pos = end;
-        if (pos < text.size() && text[pos] == u'\r')
-            ++pos;
-        if (pos < text.size() && text[pos] == u'\n')
-            ++pos;
-
-        if (line.isEmpty() || line.front() == u';')
-            continue;
-        if (line.front() == u'[') {
-            qsizetype close = line.indexOf(u']');
-            if (close < 0)
-                close = line.size();
-            const QStringView name = TrimBlanks(line.sliced(1, close - 1));
-            inSection = name.compare(kSection, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0)
-            continue;
-        const QString key = TrimBlanks(line.first(equals)).toString().toCaseFolded();
-        if (key.isEmpty() || entries.contains(key))
-            continue;
-        entries.insert(key, Unquoted(TrimBlanks(line.sliced(equals + 1))));
-    }
-    return entries;
+    return IniDocument(DecodePackText(bytes)).Section(kSection);
 }
 
 LanguageReader::LanguageReader(const Settings& settings) : settings_(settings) {}

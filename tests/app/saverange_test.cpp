@@ -2,12 +2,15 @@
 // WAYLAND_DISPLAY and QT_QPA_PLATFORM unset): the exact range on each test
 // disc, the exit statuses (0 saved, 1 a failure with its reason, 2 a command
 // the disc cannot satisfy, with the usage) and a full disk.
+#include "combing.h"
 #include "savedimages.h"
 #include "scrambledisc.h"
 #include "tempfolder.h"
 #include "unprivileged.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -201,4 +204,27 @@ TEST(SaveRange, AnInterruptStopsItWithStatusOneAndTheImagesSavedStayWhole)
     EXPECT_LT(images.size(), 500);
     EXPECT_EQ(CheckRun(images, 0), "");
     EXPECT_EQ(StrayFiles(out, "CFG_"), QStringList());
+}
+
+TEST(SaveRange, FramesAreDeinterlacedAsTheWindowShowsThem)
+{
+    // The same stretch of the interlaced disc with the window's deinterlace
+    // mode off and then on: the saved frames show the combs, then not.
+    double combing[2] = {0, 0};
+    const char* modes[2] = {"off", "yadif"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(modes[i]);
+        Headless h;
+        h.folder.write("Preferences.ini", QByteArray("[Video]\r\nDeinterlace=") + modes[i] + "\r\n");
+        const QString out = h.folder.file("out");
+        const Headless::Result r = h.run({"--save-range", kFixtures + "/interlaced.iso", "--title", "1", "--from", "20",
+                                          "--to", "29", "--out", out});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QStringList names = QDir(out).entryList({"*.png"}, QDir::Files, QDir::Name);
+        ASSERT_EQ(names.size(), 10);
+        for (const QString& name : names)
+            combing[i] += Combing(QImage(out + u'/' + name)) / names.size();
+    }
+    EXPECT_GT(combing[0], 10.0) << "with deinterlacing off the saved frames are combed";
+    EXPECT_LT(combing[1], combing[0] / 5) << "with yadif chosen in the window the saved frames are not";
 }

@@ -5,6 +5,7 @@
 #include "disc/discerror.h"
 #include "disc/framereader.h"
 #include "disc/timecode.h"
+#include "combing.h"
 #include "framecode.h"
 #include "scrambledisc.h"
 #include "settings/languagekeys.h"
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 using namespace framelift;
+using framelift::test::Combing;
 using framelift::test::DecodeFrameNumber;
 using framelift::test::TempFolder;
 
@@ -221,26 +223,6 @@ TEST(FrameReader, OptionsAndSkippingKeepThePosition)
     EXPECT_EQ(f->info.frame, 101);
     EXPECT_EQ(DecodeFrameNumber(*f->image), 101);
     EXPECT_EQ(f->info.chapter, 2);
-}
-
-// Mean absolute difference between each line and the average of its two
-// neighbours, in grey levels: high where the two fields of a woven frame
-// show different moments.
-double Combing(const QImage& image)
-{
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    double sum = 0;
-    long count = 0;
-    for (int y = 1; y + 1 < grey.height(); ++y) {
-        const uchar* above = grey.constScanLine(y - 1);
-        const uchar* line = grey.constScanLine(y);
-        const uchar* below = grey.constScanLine(y + 1);
-        for (int x = 0; x < grey.width(); ++x) {
-            sum += std::abs(2 * int(line[x]) - int(above[x]) - int(below[x])) / 2.0;
-            ++count;
-        }
-    }
-    return count ? sum / double(count) : 0;
 }
 
 double MeanCombing(DeinterlaceMode mode, qint64 from, int frames)

@@ -52,3 +52,26 @@ TEST(FrameEstimator, NtscTimesCountThirtyThousandthsOfFramesPerSecond)
     e.Observe(1, 1001 + 10010, 50, kNtscRate); // 10010 ms = frame 300
     EXPECT_EQ(e.Frame(kNtscRate, 50), 300);
 }
+
+TEST(FrameEstimator, CountsOnFromAKnownFrameAndAtTwoPicturesAFrame)
+{
+    FrameEstimator e;
+    e.Restart(0);
+    e.Observe(1, 0, 1, kPalRate);
+    e.Seeked();
+    EXPECT_FALSE(e.counting());
+    // A picture matched to its frame: counting is exact again from there.
+    e.Rebase(120, 250);
+    EXPECT_TRUE(e.counting());
+    EXPECT_EQ(e.Frame(kPalRate, 120), 250);
+    EXPECT_EQ(e.Frame(kPalRate, 130), 260);
+    // A double-rate deinterlacer: two pictures a frame from the frame reached.
+    e.SetPicturesPerFrame(2, 130);
+    EXPECT_EQ(e.picturesPerFrame(), 2);
+    EXPECT_EQ(e.Frame(kPalRate, 131), 261);
+    EXPECT_EQ(e.Frame(kPalRate, 132), 261);
+    EXPECT_EQ(e.Frame(kPalRate, 141), 266);
+    e.SetPicturesPerFrame(1, 141);
+    EXPECT_EQ(e.Frame(kPalRate, 142), 267);
+    EXPECT_EQ(e.Frame(kPalRate, 150), 275);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using framelift::FramePool;
@@ -65,6 +66,29 @@ TEST(FramePoolTest, ANewSizeKeepsHeldFramesValid)
     pool.clearCurrent();
     EXPECT_EQ(pool.current(), nullptr);
     EXPECT_EQ(pool.displayed(), 1u);
+}
+
+TEST(FramePoolTest, BuffersALongHistoryLetGoOfAreGivenBack)
+{
+    // The history of frames shown holds fifty frames, so the pool grows;
+    // once it lets go of forty, the pool keeps only a few spare buffers.
+    FramePool pool;
+    pool.configure(QSize(64, 48));
+    std::vector<std::shared_ptr<const QImage>> history;
+    for (int i = 0; i < 50; ++i) {
+        FramePool::Buffer* b = pool.acquire();
+        b->pixels[0] = uchar(i);
+        pool.display(b);
+        history.push_back(b->image);
+    }
+    EXPECT_EQ(pool.bufferCount(), 50);
+    history.erase(history.begin(), history.begin() + 40);
+    FramePool::Buffer* next = pool.acquire();
+    EXPECT_LE(pool.bufferCount(), 10 + 1 + FramePool::kSpareBuffers);
+    EXPECT_GE(pool.bufferCount(), 10 + 1);
+    for (size_t i = 0; i < history.size(); ++i)
+        EXPECT_EQ(history[i]->constBits()[0], uchar(40 + i)) << "what is still held is never written again";
+    EXPECT_TRUE(std::none_of(history.begin(), history.end(), [&](const auto& h) { return h.get() == next->image.get(); }));
 }
 
 } // namespace

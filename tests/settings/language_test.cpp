@@ -52,6 +52,8 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
     for (int key = 150; key <= 164; ++key) // Each Frame, the marks and Save Range
         extra << QString::number(key);
     extra << "210" << "211" << "212"; // the media applet's titles, the screensaver's reason
+    for (int key = 180; key <= 209; ++key) // moving around a disc
+        extra << QString::number(key);
     EXPECT_EQ(ExtraKeys(), extra);
     EXPECT_EQ(AllKeys(), keys + ExtraKeys());
     for (const QString& key : AllKeys())

@@ -1,0 +1,472 @@
+// VlcPlayer's side of moving around a disc: titles, chapters, tracks,
+// angles and menus through libVLC's own calls, deinterlacing for playback
+// and stills, and the exact paused frame with its steps and jumps.
+#include "playback/vlcplayer.h"
+
+#include "capture/imageencoder.h"
+#include "disc/timecode.h"
+
+#include <vlc/vlc.h>
+
+#include <algorithm>
+
+namespace framelift {
+
+namespace {
+
+// libVLC names a DVD's elementary streams by their MPEG-PS ids: private
+// stream 1 (0xBD) with the sub-stream number (AC-3 0x80-0x87, DTS
+// 0x88-0x8F, LPCM 0xA0-0xA7, subpictures 0x20-0x3F), MPEG audio 0xC0-0xDF.
+// Within one kind the numbers run in the order the disc lists its tracks.
+QString AudioKindOfId(int id)
+{
+    if ((id & 0xff00) == 0xbd00) {
+        const int sub = id & 0xff;
+        if (sub >= 0x80 && sub <= 0x87)
+            return QStringLiteral("AC-3");
+        if (sub >= 0x88 && sub <= 0x8f)
+            return QStringLiteral("DTS");
+        if (sub >= 0xa0 && sub <= 0xa7)
+            return QStringLiteral("LPCM");
+        return {};
+    }
+    if (id >= 0xc0 && id <= 0xdf)
+        return QStringLiteral("MPEG");
+    return {};
+}
+
+QString AudioKindOfFormat(const QString& format)
+{
+    return format.startsWith(u"MPEG") ? QStringLiteral("MPEG") : format;
+}
+
+template <typename Visit> void ForEachTrack(libvlc_track_description_t* list, Visit&& visit)
+{
+    for (const libvlc_track_description_t* p = list; p; p = p->p_next)
+        if (p->i_id >= 0) // "Disable" is not a track
+            visit(p->i_id, QString::fromUtf8(p->psz_name ? p->psz_name : ""));
+    if (list)
+        libvlc_track_description_list_release(list);
+}
+
+// libVLC deinterlaces these at double rate: two pictures a frame.
+bool DoubleRate(DeinterlaceMode mode)
+{
+    return mode == DeinterlaceMode::Bob || mode == DeinterlaceMode::Linear || mode == DeinterlaceMode::Yadif2x;
+}
+
+} // namespace
+
+// ---- the exact paused frame ------------------------------------------------------
+
+void VlcPlayer::FindPausedFrame()
+{
+    quint64 shownAs = 0;
+    const std::shared_ptr<const QImage> picture = frames_.current(shownAs);
+    const int title = libvlc_media_player_get_title(mp_);
+    // A menu, or nothing on screen yet: libVLC's picture stays as it is.
+    if (!picture || title <= 0)
+        return;
+    const FrameInfo estimate = EstimateFrameInfo(picture->size(), shownAs);
+    exact_.Paused(title, estimate.frame, shownAs, PicturesPerFrame());
+}
+
+bool VlcPlayer::ExactShown() const
+{
+    const PausedFrame::State state = exact_.state();
+    return state == PausedFrame::State::Shown || state == PausedFrame::State::Resuming;
+}
+
+bool VlcPlayer::ExactPaused()
+{
+    if (!active_ || !paused_ || exact_.state() == PausedFrame::State::Off)
+        return false;
+    if (exact_.state() == PausedFrame::State::Finding)
+        exact_.WaitUntilShown(ExactWaitMs);
+    return exact_.state() == PausedFrame::State::Shown;
+}
+
+void VlcPlayer::ShowExact(const DecodedFrame& frame)
+{
+    if (!active_)
+        return;
+    if (isFullScreen())
+        fullScreen_->setFrame(frame.image, frame.displaySize);
+    else if (stage_)
+        stage_->setFrame(frame.image, frame.displaySize);
+}
+
+// Playing again from the frame on screen. libVLC seeks a DVD to the start
+// of a VOBU after the time asked for, up to a second after it, so it is sent
+// a little before; the frame stays on screen, and the sound off, until its
+// pictures get to it (CheckResume), and they are shown from there.
+void VlcPlayer::ResumeFromExact()
+{
+    const FrameInfo at = exact_.frame().info;
+    const FrameRate rate = exact_.title().rate;
+    paused_ = false;
+    repeatWatch_ = Resumed;
+    if (exact_.state() != PausedFrame::State::Shown || !at.known()) {
+        exact_.Release();
+        libvlc_media_player_set_pause(mp_, 0);
+        return;
+    }
+    exact_.Resume();
+    resumeTarget_ = at.frame;
+    resumeShownFrom_ = frames_.displayed(); // pictures from before the seek do not count
+    resumeClock_.start();
+    libvlc_audio_set_mute(mp_, SoundOff() ? 1 : 0);
+    const TitleInfo& title = exact_.title();
+    const qint64 ms = MsOfFrame(at.frame, rate) - PausedFrame::ResumeLeadMs;
+    estimator_.Seeked();
+    // Near the chapter's start, the chapter itself: it starts exactly where it says.
+    const int chapter = title.ChapterOf(at.frame);
+    const bool fromChapter = chapter > 0 && chapter <= title.chapters.size() && ms <= title.chapters[chapter - 1].startMs;
+    const bool otherTitle = libvlc_media_player_get_title(mp_) != at.title;
+    pendingSeek_ = {at.title, fromChapter ? chapter : 0, fromChapter ? -1 : std::max<qint64>(0, ms), otherTitle};
+    ApplyPendingSeek(); // the title first when it is another; the rest once libVLC plays it
+    libvlc_media_player_set_pause(mp_, 0);
+}
+
+// A picture of the player while it plays up to the frame on screen: known
+// once it matches a frame around it; from that frame on, the player's
+// pictures are shown again. True when the picture is to be shown.
+bool VlcPlayer::CheckResume(const QImage& picture, quint64 shownAs)
+{
+    if (exact_.state() != PausedFrame::State::Resuming)
+        return true;
+    const std::optional<qint64> frame =
+        shownAs > resumeShownFrom_ ? exact_.Locate(picture) : std::optional<qint64>();
+    if (frame)
+        estimator_.Rebase(shownAs, *frame); // counting from a known frame is exact
+    if ((frame && *frame >= resumeTarget_) || resumeClock_.hasExpired(kResumeCapMs)) {
+        resumedAt_ = frame.value_or(-1);
+        exact_.Release();
+        libvlc_audio_set_mute(mp_, SoundOff() ? 1 : 0);
+        return true;
+    }
+    return false;
+}
+
+// Another move while playing up to the exact frame: the player's own
+// pictures (and sound) from here on.
+void VlcPlayer::EndResume()
+{
+    if (exact_.state() != PausedFrame::State::Resuming)
+        return;
+    exact_.Release();
+    libvlc_audio_set_mute(mp_, SoundOff() ? 1 : 0);
+}
+
+void VlcPlayer::ApplyPendingSeek()
+{
+    if (pendingSeek_.title <= 0)
+        return;
+    const int title = libvlc_media_player_get_title(mp_);
+    if (title != pendingSeek_.title) {
+        // Sent there once libVLC has opened the disc (a title or a menu).
+        if (title >= 0 && !pendingSeek_.titleAsked) {
+            pendingSeek_.titleAsked = true;
+            libvlc_media_player_set_title(mp_, pendingSeek_.title);
+        }
+        return;
+    }
+    // A title just chosen starts at its first chapter by itself.
+    if (pendingSeek_.chapter > (pendingSeek_.newTitle ? 1 : 0))
+        libvlc_media_player_set_chapter(mp_, pendingSeek_.chapter - 1);
+    else if (pendingSeek_.chapter == 0 && pendingSeek_.ms >= 0)
+        libvlc_media_player_set_time(mp_, pendingSeek_.ms);
+    estimator_.Seeked();
+    pendingSeek_ = {};
+}
+
+int VlcPlayer::PicturesPerFrame() const
+{
+    return deinterlaceChosen_ && DoubleRate(deinterlace_) ? 2 : 1;
+}
+
+void VlcPlayer::StepFrame(int delta)
+{
+    if (!active_ || ended_ || delta == 0)
+        return;
+    if (!paused_)
+        PausePlayback(); // the step follows once the paused picture's frame is known
+    exact_.Step(delta);
+}
+
+bool VlcPlayer::GoToFrame(int title, qint64 frame)
+{
+    if (!active_ || ended_)
+        return false;
+    const std::optional<TitleInfo> t = exact_.Title(title);
+    if (!t || frame < 0 || frame >= t->frameCount)
+        return false;
+    EndResume();
+    if (!paused_) {
+        // Paused without looking for the picture: the frame asked for replaces it.
+        paused_ = true;
+        repeatWatch_ = Paused;
+        if (libvlc_media_player_can_pause(mp_))
+            libvlc_media_player_set_pause(mp_, 1);
+    }
+    return exact_.GoTo(title, frame);
+}
+
+FrameInfo VlcPlayer::ExactFrame() const
+{
+    return active_ && paused_ && ExactShown() ? exact_.frame().info : FrameInfo{};
+}
+
+std::optional<TitleInfo> VlcPlayer::TitleDetails(int title)
+{
+    return exact_.Title(title);
+}
+
+void VlcPlayer::SetHistoryBudget(qint64 bytes)
+{
+    exact_.history().SetBudget(bytes);
+}
+
+// ---- deinterlacing ----------------------------------------------------------------
+
+void VlcPlayer::SetDeinterlace(DeinterlaceMode mode)
+{
+    // Until another mode is chosen, Automatic is libVLC's own, started with it.
+    if (mode == deinterlace_ && (deinterlaceChosen_ || mode == DeinterlaceMode::Auto))
+        return;
+    deinterlace_ = mode;
+    deinterlaceChosen_ = deinterlaceChosen_ || mode != DeinterlaceMode::Auto;
+    appliedForTitle_ = -1;
+    ApplyDeinterlace();
+    estimator_.SetPicturesPerFrame(PicturesPerFrame(), frames_.displayed());
+    exact_.SetDeinterlace(mode);
+}
+
+// libVLC 3 can be told "on with this filter" or "off", but its automatic
+// (only pictures flagged interlaced) only at start-up. Automatic chosen
+// after another mode therefore decides per title: on when the reader finds
+// the title's pictures coded interlaced, off otherwise.
+void VlcPlayer::ApplyDeinterlace()
+{
+    if (!deinterlaceChosen_)
+        return;
+    const VlcDeinterlace vlc = VlcDeinterlaceOf(deinterlace_);
+    if (vlc.state == 0) {
+        libvlc_video_set_deinterlace(mp_, nullptr);
+    } else if (vlc.state > 0) {
+        libvlc_video_set_deinterlace(mp_, vlc.mode);
+    } else {
+        const int title = active_ ? libvlc_media_player_get_title(mp_) : -1;
+        if (title <= 0 || title == appliedForTitle_)
+            return;
+        appliedForTitle_ = title;
+        const std::optional<bool> interlaced = exact_.Interlaced(title);
+        libvlc_video_set_deinterlace(mp_, interlaced.value_or(false) ? vlc.mode : nullptr);
+    }
+}
+
+// ---- titles and chapters ----------------------------------------------------------------
+
+int VlcPlayer::CurrentTitle() const
+{
+    if (!active_)
+        return 0;
+    if (paused_ && ExactShown())
+        return exact_.frame().info.title;
+    return std::max(0, libvlc_media_player_get_title(mp_));
+}
+
+int VlcPlayer::CurrentChapter() const
+{
+    if (!active_)
+        return 0;
+    if (paused_ && ExactShown())
+        return exact_.frame().info.chapter;
+    const TitleInfo* t = TitleOf(CurrentTitle());
+    quint64 shownAs = 0;
+    if (!t || !frames_.current(shownAs))
+        return 0;
+    const qint64 frame = estimator_.Frame(t->rate, shownAs);
+    return frame >= 0 ? std::max(1, t->ChapterOf(std::min(frame, t->frameCount - 1))) : 0;
+}
+
+void VlcPlayer::ChooseTitle(int title)
+{
+    if (!active_ || ended_ || !TitleOf(title))
+        return;
+    if (paused_) {
+        GoToFrame(title, 0);
+        return;
+    }
+    EndResume();
+    exact_.Release();
+    pendingSeek_ = {};
+    estimator_.Seeked(); // counting starts again with the title's first picture
+    libvlc_media_player_set_title(mp_, title);
+}
+
+void VlcPlayer::ChooseChapter(int chapter)
+{
+    const int title = CurrentTitle();
+    if (!active_ || ended_ || title <= 0)
+        return;
+    const std::optional<TitleInfo> t = exact_.Title(title);
+    if (!t)
+        return;
+    const auto c = std::find_if(t->chapters.begin(), t->chapters.end(),
+                                [&](const ChapterInfo& i) { return i.number == chapter; });
+    if (c == t->chapters.end())
+        return;
+    if (paused_) {
+        GoToFrame(title, c->firstFrame);
+        return;
+    }
+    EndResume();
+    exact_.Release();
+    estimator_.Seeked();
+    libvlc_media_player_set_chapter(mp_, chapter - 1);
+}
+
+void VlcPlayer::PreviousChapter()
+{
+    const int chapter = CurrentChapter();
+    if (chapter > 1)
+        ChooseChapter(chapter - 1);
+}
+
+void VlcPlayer::NextChapter()
+{
+    const int chapter = CurrentChapter();
+    const TitleInfo* t = TitleOf(CurrentTitle());
+    if (chapter > 0 && t && chapter < t->chapters.size())
+        ChooseChapter(chapter + 1);
+}
+
+// ---- tracks, angles, menus ----------------------------------------------------------------
+
+QList<PlayerTrack> VlcPlayer::AudioTracks() const
+{
+    QList<PlayerTrack> tracks;
+    if (!active_)
+        return tracks;
+    const TitleInfo* t = TitleOf(CurrentTitle());
+    QList<AudioTrack> described = t ? t->audio : QList<AudioTrack>();
+    ForEachTrack(libvlc_audio_get_track_description(mp_), [&](int id, const QString& name) {
+        PlayerTrack track;
+        track.id = id;
+        track.name = name;
+        const QString kind = AudioKindOfId(id);
+        for (qsizetype i = 0; i < described.size(); ++i) {
+            if (AudioKindOfFormat(described[i].format) == kind) {
+                track.language = described[i].language;
+                track.format = described[i].format;
+                track.channels = described[i].channels;
+                described.removeAt(i);
+                break;
+            }
+        }
+        tracks << track;
+    });
+    return tracks;
+}
+
+int VlcPlayer::CurrentAudio() const
+{
+    return active_ ? libvlc_audio_get_track(mp_) : -1;
+}
+
+void VlcPlayer::ChooseAudio(int id)
+{
+    if (active_)
+        libvlc_audio_set_track(mp_, id);
+}
+
+QList<PlayerTrack> VlcPlayer::Subtitles() const
+{
+    QList<PlayerTrack> tracks;
+    if (!active_)
+        return tracks;
+    const TitleInfo* t = TitleOf(CurrentTitle());
+    const QList<SubtitleTrack> described = t ? t->subtitles : QList<SubtitleTrack>();
+    ForEachTrack(libvlc_video_get_spu_description(mp_), [&](int id, const QString& name) {
+        PlayerTrack track;
+        track.id = id;
+        track.name = name;
+        // Subpicture streams 0x20-0x3F follow the disc's order of its tracks.
+        const int stream = (id & 0xff00) == 0xbd00 ? (id & 0xff) - 0x20 : -1;
+        for (const SubtitleTrack& s : described)
+            if (s.stream == stream)
+                track.language = s.language;
+        tracks << track;
+    });
+    return tracks;
+}
+
+int VlcPlayer::CurrentSubtitle() const
+{
+    return active_ ? libvlc_video_get_spu(mp_) : -1;
+}
+
+void VlcPlayer::ChooseSubtitle(int id)
+{
+    if (active_)
+        libvlc_video_set_spu(mp_, id);
+}
+
+int VlcPlayer::AngleCount() const
+{
+    const TitleInfo* t = TitleOf(CurrentTitle());
+    return t ? std::max(1, t->angles) : 1;
+}
+
+int VlcPlayer::CurrentAngle() const
+{
+    return angle_;
+}
+
+// libVLC 3 takes a DVD's angle only when it opens the disc ("dvdnav-angle"):
+// the disc is opened again with it and goes on at the same title and time.
+void VlcPlayer::ChooseAngle(int angle)
+{
+    if (!active_ || ended_ || !media_ || angle < 1 || angle > AngleCount() || angle == angle_)
+        return;
+    const int title = CurrentTitle();
+    const qint64 ms = ExactShown() ? MsOfFrame(exact_.frame().info.frame, exact_.title().rate)
+                                   : std::max<libvlc_time_t>(0, libvlc_media_player_get_time(mp_));
+    angle_ = angle;
+    libvlc_media_add_option(media_, QStringLiteral(":dvdnav-angle=%1").arg(angle).toUtf8().constData());
+    stopNow();
+    try {
+        begin();
+    } catch (const PlayerError&) {
+        return; // the player falls idle, as for any disc it cannot play
+    }
+    pendingSeek_ = {title, 0, ms, true}; // applied as the disc plays again
+}
+
+bool VlcPlayer::HasDiscMenu(DiscMenu menu) const
+{
+    return menu == DiscMenu::Title ? menus_.title : menus_.root;
+}
+
+// libVLC keeps the disc's menus as title 0, whose "chapters" call them:
+// 1 the root menu, 2 the title menu.
+void VlcPlayer::ShowDiscMenu(DiscMenu menu)
+{
+    if (!active_ || ended_ || !HasDiscMenu(menu))
+        return;
+    EndResume();
+    exact_.Release();
+    pendingSeek_ = {};
+    if (paused_) {
+        // A menu waits for the viewer's keys: it plays.
+        paused_ = false;
+        repeatWatch_ = Resumed;
+        libvlc_media_player_set_pause(mp_, 0);
+    }
+    estimator_.Seeked();
+    libvlc_media_player_set_title(mp_, 0);
+    libvlc_media_player_set_chapter(mp_, menu == DiscMenu::Title ? 2 : 1);
+}
+
+} // namespace framelift

@@ -1,0 +1,28 @@
+#include "settings/preferencekeys.h"
+
+#include "system/decimalnumber.h"
+
+#include <cmath>
+
+namespace framelift::preference {
+
+std::optional<int> Megabytes(const QString& text)
+{
+    const DecimalNumber n = ScanDecimal(text);
+    // The whole text must be the number, and a whole one in range.
+    if (n.length == 0 || n.length != text.size() || n.value != std::floor(n.value) || n.value < 0 || n.value > 4096)
+        return std::nullopt;
+    return int(n.value);
+}
+
+QString Number(int value)
+{
+    return QString::number(value);
+}
+
+std::optional<DeinterlaceMode> Deinterlace(const QString& text)
+{
+    return DeinterlaceFromName(text.toLower());
+}
+
+} // namespace framelift::preference

@@ -1,0 +1,24 @@
+#pragma once
+// Every key of Preferences.ini, one line each: section, name, default, and
+// how its text reads and writes. A new key is one more line here.
+#include "disc/deinterlace.h"
+#include "settings/preferences.h"
+
+namespace framelift {
+
+namespace preference {
+// A whole number of megabytes from 0 to 4096 ("0" switches the use off).
+std::optional<int> Megabytes(const QString& text);
+QString Number(int value);
+// A deinterlace mode by its name, in any letter case.
+std::optional<DeinterlaceMode> Deinterlace(const QString& text);
+} // namespace preference
+
+// [Video] Deinterlace=off|auto|blend|bob|linear|yadif|yadif2x|film
+inline constexpr PreferenceKey<DeinterlaceMode> kDeinterlacePreference{
+    "Video", "Deinterlace", kDefaultDeinterlace, preference::Deinterlace, DeinterlaceName};
+// [Playback] HistoryMB=: what the frames kept for stepping back may take.
+inline constexpr PreferenceKey<int> kHistoryMBPreference{
+    "Playback", "HistoryMB", 256, preference::Megabytes, preference::Number};
+
+} // namespace framelift
