@@ -149,9 +149,12 @@ bool VlcPlayer::CheckResume(const QImage& picture, quint64 shownAs)
 }
 
 // Another move while playing up to the exact frame: the player's own
-// pictures (and sound) from here on.
+// pictures (and sound) from here on, and the resume's seek, if libVLC has
+// not taken it yet, never overrides the newer move.
 void VlcPlayer::EndResume()
 {
+    pendingSeek_ = {};
+    deferredPosition_.reset();
     if (exact_.state() != PausedFrame::State::Resuming)
         return;
     exact_.Release();
@@ -284,10 +287,13 @@ int VlcPlayer::CurrentChapter() const
         return exact_.frame().info.chapter;
     const TitleInfo* t = TitleOf(CurrentTitle());
     quint64 shownAs = 0;
-    if (!t || !frames_.current(shownAs))
-        return 0;
-    const qint64 frame = estimator_.Frame(t->rate, shownAs);
-    return frame >= 0 ? std::max(1, t->ChapterOf(std::min(frame, t->frameCount - 1))) : 0;
+    const qint64 frame = t && frames_.current(shownAs) ? estimator_.Frame(t->rate, shownAs) : -1;
+    if (frame >= 0)
+        return std::max(1, t->ChapterOf(std::min(frame, t->frameCount - 1)));
+    // While the picture's frame is not known yet (just after opening or a
+    // jump), libVLC's own chapter is the best there is.
+    const int chapter = libvlc_media_player_get_chapter(mp_);
+    return chapter >= 0 ? chapter + 1 : 0;
 }
 
 void VlcPlayer::ChooseTitle(int title)
@@ -327,16 +333,27 @@ void VlcPlayer::ChooseChapter(int chapter)
     libvlc_media_player_set_chapter(mp_, chapter - 1);
 }
 
+// The chapter a step goes from. While playing, libVLC's own chapter: just
+// after a jump the picture's estimate may still lie before the chapter
+// libVLC went to, and a step from there would go back too far.
+int VlcPlayer::StepChapter() const
+{
+    if (!active_ || paused_)
+        return CurrentChapter();
+    const int chapter = libvlc_media_player_get_chapter(mp_);
+    return chapter >= 0 ? chapter + 1 : CurrentChapter();
+}
+
 void VlcPlayer::PreviousChapter()
 {
-    const int chapter = CurrentChapter();
+    const int chapter = StepChapter();
     if (chapter > 1)
         ChooseChapter(chapter - 1);
 }
 
 void VlcPlayer::NextChapter()
 {
-    const int chapter = CurrentChapter();
+    const int chapter = StepChapter();
     const TitleInfo* t = TitleOf(CurrentTitle());
     if (chapter > 0 && t && chapter < t->chapters.size())
         ChooseChapter(chapter + 1);

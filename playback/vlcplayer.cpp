@@ -217,6 +217,11 @@ void VlcPlayer::showLatestFrame()
         updateSampleAspect();
     ObservePosition(frame->size());
     ApplyPendingSeek();
+    if (deferredPosition_) {
+        libvlc_media_player_set_position(mp_, *deferredPosition_);
+        estimator_.Seeked();
+        deferredPosition_.reset();
+    }
     ApplyDeinterlace(); // Automatic after another mode: decided again for a new title
     // While paused on an exact frame, that frame stays on screen, and while
     // playing up to it after a resume.
@@ -607,12 +612,20 @@ void VlcPlayer::SetPlayPosition(float position)
 {
     if (!active_ || ended_)
         return;
+    // Just after playing again from an exact frame libVLC is still taking
+    // that seek, and one sent now is lost: it goes out with the first new picture.
+    const bool resumeSeekUnderWay = exact_.state() == PausedFrame::State::Resuming
+        && frames_.displayed() <= resumeShownFrom_;
     EndResume();
     if (ExactPaused()) {
         // Paused on an exact frame: the clicked frame, exactly, still paused.
         const TitleInfo& t = exact_.title();
         const qint64 frame = qint64(double(std::clamp(position, 0.0f, 1.0f)) * double(t.frameCount));
         GoToFrame(exact_.frame().info.title, std::min(frame, t.frameCount - 1));
+        return;
+    }
+    if (resumeSeekUnderWay) {
+        deferredPosition_ = std::clamp(position, 0.0f, 1.0f);
         return;
     }
     libvlc_media_player_set_position(mp_, std::clamp(position, 0.0f, 1.0f));

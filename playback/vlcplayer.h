@@ -156,6 +156,7 @@ private:
     bool SoundOff() const { return muted_ || exact_.state() == PausedFrame::State::Resuming; }
     bool ExactPaused();
     const TitleInfo* TitleOf(int title) const { return structure_.Title(title); }
+    int StepChapter() const;
     void navigate(StageWidget::Navigate action);
     Figures figures() const;
 
@@ -212,6 +213,7 @@ private:
     qint64 resumeTarget_ = -1;
     quint64 resumeShownFrom_ = 0;
     QElapsedTimer resumeClock_;
+    std::optional<float> deferredPosition_; // a seek asked for while libVLC was still taking the resume's
     static constexpr int kResumeCapMs = 4000;
     qint64 resumedAt_ = -1;
 

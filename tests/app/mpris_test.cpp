@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QSlider>
 #include <QUrl>
+#include "disc/timecode.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,14 +106,18 @@ TEST(Mpris, ThePlayerItsPropertiesAndTheTransportOnARealDisc)
     EXPECT_EQ(applet.get("CanPause"), true);
     EXPECT_EQ(applet.get("CanSeek"), true);
 
-    // PlayPause pauses: the position stands still, and the applet is told.
+    // PlayPause pauses: the applet is told, and once the paused picture is
+    // known as its exact frame the position is that frame's and stands still.
     applet.changes.clear();
     applet.call("PlayPause");
     EXPECT_EQ(applet.status(), "Paused");
     EXPECT_FALSE(rig.program.player->IsPlaying());
     ASSERT_TRUE(WaitFor([&] { return !applet.changes.isEmpty(); }, 2000));
     EXPECT_EQ(applet.changes.first().value("PlaybackStatus"), "Paused");
+    ASSERT_TRUE(WaitFor([&] { return rig.program.player->ExactFrame().exact; }, 3000));
+    const FrameInfo exact = rig.program.player->ExactFrame();
     const qlonglong paused = applet.position();
+    EXPECT_NEAR(paused, MsOfFrame(exact.frame, kPalRate) * 1000, kSecond / 10) << "frame " << exact.frame;
     Pump(400);
     EXPECT_NEAR(applet.position(), paused, kSecond / 10);
     applet.call("PlayPause");

@@ -157,6 +157,15 @@ TEST_F(NavigationTest, PausingShowsTheExactFramePlayingGoesOnFromIt)
     player.SetPlayPosition(0.8f);
     EXPECT_EQ(player.pausedFrame().state(), PausedFrame::State::Off);
     EXPECT_TRUE(WaitFor([&] { return Code(stage()->frame()) >= 380; }, 5000)) << Code(stage()->frame()) << " libvlc " << Code(player.currentFrame()) << " playing " << player.IsPlaying() << " pos " << player.PlayPosition();
+    // The same at once, while libVLC is still taking the resume's own seek:
+    // the newer move is kept, not lost behind it.
+    player.PausePlayback();
+    ASSERT_TRUE(Settled());
+    ASSERT_GE(player.ExactFrame().frame, 380);
+    player.StartPlayback();
+    player.SetPlayPosition(0.2f);
+    EXPECT_TRUE(WaitFor([&] { const int f = Code(stage()->frame()); return f >= 90 && f < 200; }, 5000))
+        << Code(stage()->frame());
 }
 
 TEST_F(NavigationTest, StepsForwardBackAndPastTheHistoryLandOnTheExactFrame)
