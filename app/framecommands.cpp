@@ -67,7 +67,7 @@ FrameCommands::FrameCommands(Player& player, Settings& settings, const LanguageR
     rangeSave = new RangeSave(player, settings, lang, movieProgress, window, this);
 
     editMenu->addSeparator();
-    eachFrame = editMenu->addAction(QStringLiteral("Each &Frame"));
+    eachFrame = editMenu->addAction(QStringLiteral("&Each Frame"));
     eachFrame->setShortcut(Qt::CTRL | Qt::Key_F5);
     eachFrame->setCheckable(true);
     markIn = editMenu->addAction(QStringLiteral("Mark &In"));

@@ -107,7 +107,7 @@ NavigationMenus::NavigationMenus(Player& player, Settings& settings, Preferences
     playbackMenu->addSeparator();
     audioMenu = playbackMenu->addMenu(QStringLiteral("&Audio"));
     subtitleMenu = playbackMenu->addMenu(QStringLiteral("&Subtitles"));
-    angleMenu = playbackMenu->addMenu(QStringLiteral("An&gle"));
+    angleMenu = playbackMenu->addMenu(QStringLiteral("A&ngle"));
     discMenu = playbackMenu->addMenu(QStringLiteral("Disc &Menu"));
     titleMenuCommand = discMenu->addAction(QStringLiteral("&Title Menu"));
     rootMenuCommand = discMenu->addAction(QStringLiteral("&Root Menu"));

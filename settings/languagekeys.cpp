@@ -83,8 +83,9 @@ constexpr KeyText kOriginal[] = {
 // drive, the two messages for a Config.cfg that cannot be written, why a
 // disc cannot be read frame by frame, the pack's language, the lock that
 // cannot be used, what the window says about saved and failed images, and
-// the frame-exact commands (Each Frame, the marks, Save Range).
-// the texts of moving around a disc.
+// the frame-exact commands (Each Frame, the marks, Save Range), what the
+// desktop's media applet and screensaver are told, and the texts of moving
+// around a disc.
 constexpr KeyText kExtra[] = {
     {"035", "Disc &Image or Folder..."},
     {"036", "The settings could not be saved."},
@@ -115,7 +116,7 @@ constexpr KeyText kExtra[] = {
     {"124", "No disc has been opened yet, so there is no image folder."},
     {"125", "The image folder could not be opened."},
     // Each Frame, the marks and Save Range.
-    {"150", "Each &Frame"},
+    {"150", "&Each Frame"},
     {"151", "Mark &In"},
     {"152", "Mark &Out"},
     {"153", "Save &Range"},
@@ -146,7 +147,7 @@ constexpr KeyText kExtra[] = {
     {"186", "&Audio"},
     {"187", "&Subtitles"},
     {"188", "&Off"},
-    {"189", "An&gle"},
+    {"189", "A&ngle"},
     {"190", "Disc &Menu"},
     {"191", "&Title Menu"},
     {"192", "&Root Menu"},
@@ -155,7 +156,7 @@ constexpr KeyText kExtra[] = {
     {"195", "&Video"},
     {"196", "&Deinterlace"},
     {"197", "&Automatic"},
-    {"198", "&Blend"},
+    {"198", "Bl&end"},
     {"199", "Bo&b"},
     {"200", "&Linear"},
     {"201", "&Yadif"},

@@ -117,7 +117,7 @@ TEST(FrameCommands, TheCommandsSitInTheEditMenuAndTheToolsStrip)
         QAction* action;
         const char* text;
         QKeySequence shortcut;
-    } items[] = {{c.eachFrame, "Each &Frame", QKeySequence(Qt::CTRL | Qt::Key_F5)},
+    } items[] = {{c.eachFrame, "&Each Frame", QKeySequence(Qt::CTRL | Qt::Key_F5)},
                  {c.markIn, "Mark &In", QKeySequence(Qt::Key_I)},
                  {c.markOut, "Mark &Out", QKeySequence(Qt::Key_O)},
                  {c.saveRange, "Save &Range", QKeySequence(Qt::CTRL | Qt::Key_F6)}};

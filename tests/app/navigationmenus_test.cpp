@@ -270,7 +270,7 @@ TEST(NavigationMenus, TheDeinterlaceModeIsSavedAtOnceAndComesBackAtStart)
         QStringList names;
         for (QAction* a : w.nav->deinterlaceModes)
             names << a->text();
-        EXPECT_EQ(names, (QStringList{"&Off", "&Automatic", "&Blend", "Bo&b", "&Linear", "&Yadif", "Yadif (&2x)", "&Film"}));
+        EXPECT_EQ(names, (QStringList{"&Off", "&Automatic", "Bl&end", "Bo&b", "&Linear", "&Yadif", "Yadif (&2x)", "&Film"}));
 
         w.nav->deinterlaceModes[5]->trigger();
         EXPECT_EQ(w.player->navCalls.last(), "SetDeinterlace(yadif)");

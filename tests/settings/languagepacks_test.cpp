@@ -28,14 +28,21 @@ const struct {
     const char* where;
     QStringList keys;
 } kAccessKeyGroups[] = {
-    {"menu bar", {"10", "20", "30", "40"}},
+    {"menu bar", {"10", "20", "180", "195", "30", "40"}},
     {"File", {"11", "123", "12"}},
     {"File > Open", {"035"}},
-    {"Edit", {"21", "22", "23", "24", "122"}},
+    {"Edit", {"21", "22", "23", "24", "122", "150", "151", "152", "153"}},
+    {"Playback", {"181", "182", "183", "184", "185", "186", "187", "189", "190"}},
+    {"Playback > Subtitles", {"188"}},
+    {"Playback > Disc Menu", {"191", "192"}},
+    {"Video", {"196"}},
+    {"Video > Deinterlace", {"188", "197", "198", "199", "200", "201", "202", "203"}},
     {"Tools", {"31"}},
     {"Help", {"41", "43"}},
     {"Options dialog", {"03", "04", "76"}},
     {"timed-snapshot prompt", {"03", "04"}},
+    {"Go To dialog", {"03", "04"}},
+    {"Save Range progress", {"04"}},
 };
 
 QByteArray ReadFile(const QString& path)
@@ -252,6 +259,14 @@ TEST(ShippedPacks, FaultsAreFound)
         {"a clash in the File menu", replaced("12=E&xit", "12=&Open it"), "File: 11 and 12 share the access key Alt+O"},
         {"a clash in any letter case", replaced("43=&About", "43=&help me"), "Help: 41 and 43 share the access key Alt+H"},
         {"a clash on the menu bar", replaced("30=&Tools", "30=&Extras"), "menu bar: 20 and 30 share the access key Alt+E"},
+        {"a clash with a frame command", replaced("153=Save &Range", "153=&Save Range"),
+         "Edit: 21 and 153 share the access key Alt+S"},
+        {"a clash in the Playback menu", replaced("186=&Audio", "186=&Chapter Audio"),
+         "Playback: 183 and 186 share the access key Alt+C"},
+        {"a clash with a new menu on the menu bar", replaced("195=&Video", "195=&Help Video"),
+         "menu bar: 195 and 40 share the access key Alt+H"},
+        {"a clash in a submenu that shares a text", replaced("197=&Automatic", "197=&Only Automatic"),
+         "Video > Deinterlace: 188 and 197 share the access key Alt+O"},
         {"a clash in a dialog", replaced("76=&Browse...", "76=&Choose..."),
          "Options dialog: 04 and 76 share the access key Alt+C"},
         {"LF line ends", english.split('\r').join(), "not every line ends with CR LF"},
@@ -299,7 +314,8 @@ TEST(ShippedPacks, EveryPackHasAHelpPageInItsLanguage)
         const QString page = QString::fromUtf8(ReadFile(kSource + "/help/" + base + ".html"));
         ASSERT_FALSE(page.isEmpty()) << "no help/" << base.toStdString() << ".html";
         EXPECT_EQ(HelpLanguage(page), code);
-        EXPECT_EQ(Anchors(page), anchors) << "the same sections as the English page";
+        EXPECT_EQ(Anchors(page).join(u' ').toStdString(), anchors.join(u' ').toStdString())
+            << "the same sections as the English page";
     }
 }
 
