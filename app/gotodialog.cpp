@@ -38,6 +38,9 @@ GoToDialog::GoToDialog(const LanguageReader& lang, QWidget* parent)
     layout->addWidget(positionEdit);
     layout->addWidget(problemLabel);
     layout->addLayout(buttons);
+    // The dialog takes the size its texts need, also when a message below the
+    // field makes the wrapped prompt ask for another line.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(OKButton, &QPushButton::clicked, this, &GoToDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &GoToDialog::reject);
     // A new attempt takes the old message away.

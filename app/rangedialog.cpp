@@ -33,7 +33,10 @@ RangeDialog::RangeDialog(const LanguageReader& lang, const QString& cancelCaptio
     layout->addWidget(bar);
     layout->addWidget(countLabel);
     layout->addWidget(cancelButton, 0, Qt::AlignRight);
-    setMinimumWidth(360);
+    // At least 360 pixels wide, and wider as a longer count line needs it: a
+    // minimum of the dialog's own would keep it from growing with its texts.
+    const QMargins margins = layout->contentsMargins();
+    bar->setMinimumWidth(360 - margins.left() - margins.right());
     connect(cancelButton, &QPushButton::clicked, this, &RangeDialog::reject);
 }
 

@@ -65,4 +65,15 @@ inline void expectCaptionsFit(const QWidget& window)
         EXPECT_LE(g->minimumSizeHint().width(), g->width()) << g->objectName().toStdString();
 }
 
+// For dialogs their layout sizes: every label fits as above, and every push
+// button is at least as wide as the style asks for its caption (its size
+// hint), which a layout may squeeze a button below. (The margins of
+// expectCaptionsFit are for buttons of a fixed design size.)
+inline void expectLaidOutTextsFit(const QWidget& window)
+{
+    expectTextsFit(window);
+    for (const QPushButton* b : window.findChildren<QPushButton*>())
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString() << ": " << b->text().toStdString();
+}
+
 } // namespace framelift::test
