@@ -3,6 +3,7 @@
 #include "disc/frameinfo.h"
 #include "disc/timecode.h"
 #include "system/filenames.h"
+#include "system/version.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,31 @@ namespace {
 const QStringList kSaveRangeOptions = {QStringLiteral("--title"),  QStringLiteral("--from"),
                                        QStringLiteral("--to"),     QStringLiteral("--out"),
                                        QStringLiteral("--format"), QStringLiteral("--prefix")};
+
+// Text from the command line as an error message quotes it: every control
+// character written as \xHH, so what the user typed stays on the message's
+// one line and cannot add lines of its own to the output.
+QString Shown(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(unsigned(c.unicode()), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+// A path from the command line made absolute against the working folder,
+// and clean. Only a leading "/" makes a path absolute here: QDir takes a
+// leading ":" for a path into Qt's resources, while to the user ":x" is the
+// file of that name in the working folder.
+QString Absolute(const QString& path, const QString& workingFolder)
+{
+    return QDir::cleanPath(path.startsWith(u'/') ? path : workingFolder + u'/' + path);
+}
 
 CommandLine Error(const QString& text)
 {
@@ -68,15 +94,15 @@ CommandLine ParseSaveRange(const QMap<QString, QString>& options, const std::fun
     SaveRangeCommand& r = c.saveRange;
 
     const QString source = options.value(QStringLiteral("--save-range"));
-    if (source.isEmpty() || !exists(QDir(workingFolder).absoluteFilePath(source)))
-        return Error(QStringLiteral("the source '%1' does not exist").arg(source));
-    r.source = QDir::cleanPath(QDir(workingFolder).absoluteFilePath(source));
+    if (source.isEmpty() || !exists(Absolute(source, workingFolder)))
+        return Error(QStringLiteral("the source '%1' does not exist").arg(Shown(source)));
+    r.source = Absolute(source, workingFolder);
 
     const QString title = options.value(QStringLiteral("--title"));
     bool ok = false;
     r.title = title.toInt(&ok);
     if (!ok || title.startsWith(u'+') || r.title < 1 || r.title > 99)
-        return Error(QStringLiteral("the title '%1' is not a title number from 1 to 99").arg(title));
+        return Error(QStringLiteral("the title '%1' is not a title number from 1 to 99").arg(Shown(title)));
 
     r.from = options.value(QStringLiteral("--from")).trimmed();
     r.to = options.value(QStringLiteral("--to")).trimmed();
@@ -85,15 +111,15 @@ CommandLine ParseSaveRange(const QMap<QString, QString>& options, const std::fun
     for (const auto& [name, text, at] : {std::tuple{"--from", r.from, from}, std::tuple{"--to", r.to, to}}) {
         if (!at.any())
             return Error(QStringLiteral("%1 '%2' is not a position (HH:MM:SS[.mmm], HH:MM:SS:FF or a frame number)")
-                             .arg(QLatin1String(name), text));
+                             .arg(QLatin1String(name), Shown(text)));
     }
     if (StartsAfterEnd(from, to))
-        return Error(QStringLiteral("--from '%1' comes after --to '%2'").arg(r.from, r.to));
+        return Error(QStringLiteral("--from '%1' comes after --to '%2'").arg(Shown(r.from), Shown(r.to)));
 
     const QString out = options.value(QStringLiteral("--out"));
     if (out.isEmpty())
         return Error(QStringLiteral("--out needs a folder"));
-    r.outFolder = QDir::cleanPath(QDir(workingFolder).absoluteFilePath(out));
+    r.outFolder = Absolute(out, workingFolder);
 
     const QString format = options.value(QStringLiteral("--format"), QStringLiteral("png")).toLower();
     if (format == u"png")
@@ -101,13 +127,14 @@ CommandLine ParseSaveRange(const QMap<QString, QString>& options, const std::fun
     else if (format == u"jpg" || format == u"jpeg")
         r.format = RangeImageFormat::Jpg;
     else
-        return Error(QStringLiteral("the format '%1' is not png or jpg").arg(options.value(QStringLiteral("--format"))));
+        return Error(QStringLiteral("the format '%1' is not png or jpg")
+                         .arg(Shown(options.value(QStringLiteral("--format")))));
 
     if (options.contains(QStringLiteral("--prefix"))) {
         r.prefix = options.value(QStringLiteral("--prefix"));
         // The images are named prefix + number: the prefix names one file in the folder.
         if (!IsSafeFileName(r.prefix))
-            return Error(QStringLiteral("the prefix '%1' cannot begin a file name").arg(r.prefix));
+            return Error(QStringLiteral("the prefix '%1' cannot begin a file name").arg(Shown(r.prefix)));
     }
     return c;
 }
@@ -158,7 +185,7 @@ CommandLine ParseCommandLine(const QStringList& args, const std::function<bool(c
             value = a.mid(eq + 1);
         }
         if (name != u"--save-range" && !kSaveRangeOptions.contains(name))
-            return Error(QStringLiteral("unknown option '%1'").arg(a));
+            return Error(QStringLiteral("unknown option '%1'").arg(Shown(a)));
         if (!value) {
             if (i + 1 >= args.size())
                 return Error(QStringLiteral("%1 needs a value").arg(name));
@@ -173,7 +200,7 @@ CommandLine ParseCommandLine(const QStringList& args, const std::function<bool(c
         if (!options.contains(QStringLiteral("--save-range")))
             return Error(QStringLiteral("%1 is used only with --save-range").arg(options.firstKey()));
         if (!paths.isEmpty())
-            return Error(QStringLiteral("unexpected argument '%1' with --save-range").arg(paths.first()));
+            return Error(QStringLiteral("unexpected argument '%1' with --save-range").arg(Shown(paths.first())));
         return ParseSaveRange(options, exists, workingFolder);
     }
 
@@ -184,9 +211,9 @@ CommandLine ParseCommandLine(const QStringList& args, const std::function<bool(c
         const QString& path = paths.first();
         if (path.isEmpty())
             return Error(QStringLiteral("the PATH is empty"));
-        const QString absolute = QDir::cleanPath(QDir(workingFolder).absoluteFilePath(path));
+        const QString absolute = Absolute(path, workingFolder);
         if (!exists(absolute))
-            return Error(QStringLiteral("'%1' does not exist").arg(path));
+            return Error(QStringLiteral("'%1' does not exist").arg(Shown(path)));
         c.path = absolute;
     }
     return c;
@@ -227,6 +254,22 @@ QString UsageText()
         "could not be saved (the disc cannot be read, an image cannot be written, or\n"
         "it was interrupted); 2 for a command line that cannot be run, also a title\n"
         "the disc does not have or a position outside the title.\n");
+}
+
+std::optional<CommandReply> ReplyOf(const CommandLine& command)
+{
+    switch (command.kind) {
+    case CommandKind::Error:
+        return CommandReply{true, QStringLiteral("framelift: %1\n\n").arg(command.error) + UsageText(), kUsageExitStatus};
+    case CommandKind::Version:
+        return CommandReply{false, VersionLine() + u'\n', 0};
+    case CommandKind::Help:
+        return CommandReply{false, UsageText(), 0};
+    case CommandKind::SaveRange:
+    case CommandKind::Run:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace framelift

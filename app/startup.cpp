@@ -12,7 +12,6 @@
 #include "settings/languagereader.h"
 #include "system/programpaths.h"
 #include "system/ui.h"
-#include "system/version.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -136,22 +135,13 @@ int RunFramelift(int argc, char** argv)
     // Parsed before anything starts: --help, --version and a bad command line
     // need no display.
     const CommandLine command = ParseCommandLine(args);
-    switch (command.kind) {
-    case CommandKind::Error:
-        Print(stderr, QStringLiteral("framelift: %1\n\n").arg(command.error) + UsageText());
-        return kUsageExitStatus;
-    case CommandKind::Version:
-        Print(stdout, VersionLine() + u'\n');
-        return 0;
-    case CommandKind::Help:
-        Print(stdout, UsageText());
-        return 0;
-    case CommandKind::SaveRange:
-        // Before any window: the range is saved without a display.
-        return RunSaveRange(argc, argv, command.saveRange);
-    case CommandKind::Run:
-        break;
+    if (const std::optional<CommandReply> reply = ReplyOf(command)) {
+        Print(reply->toStandardError ? stderr : stdout, reply->text);
+        return reply->exitStatus;
     }
+    // Before any window: the range is saved without a display.
+    if (command.kind == CommandKind::SaveRange)
+        return RunSaveRange(argc, argv, command.saveRange);
     return RunWindow(argc, argv, command.path);
 }
 

@@ -169,7 +169,9 @@ QByteArray JpegCommentText(const ImageMetadata& metadata)
     constexpr qsizetype kMax = 65533;
     QByteArray out;
     for (const MetadataEntry& e : metadata) {
-        bool keyOk = !e.key.isEmpty() && !e.key.contains(u'=');
+        // A lone half of a surrogate pair has no UTF-8 form: such a key
+        // would come back as another one.
+        bool keyOk = !e.key.isEmpty() && !e.key.contains(u'=') && e.key.isValidUtf16();
         for (QChar c : e.key)
             keyOk = keyOk && !isControl(c.unicode());
         if (!keyOk)

@@ -45,7 +45,8 @@ QString UnescapeMetadataValue(const QString& text);
 QByteArray PngTextChunks(const ImageMetadata& metadata);
 
 // The payload of the JPEG COM segment: "key=value" lines joined by "\n".
-// Keys with "=" or control characters are left out. Empty when nothing is
+// Keys with "=", control characters or half of a surrogate pair without its
+// other half are left out. Empty when nothing is
 // left; never longer than a segment holds (65533 bytes; the last entries
 // are left out rather than cut).
 QByteArray JpegCommentText(const ImageMetadata& metadata);

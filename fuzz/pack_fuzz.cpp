@@ -1,61 +1,46 @@
-// Language packs on arbitrary bytes: the pure parse, then the real lookup on
-// the bytes written as a pack file. A lookup must never fail (no log entry),
-// never exceed 499 characters and never start with a space.
+// Language packs on arbitrary bytes, in memory: the parse and the lookup the
+// window's captions go through. A lookup never exceeds 499 characters and
+// never starts with a space; every key comes out case-folded; and the entries
+// written back as a pack (each value quoted) read back the same.
+#include "fuzzinput.h"
+
+#include "settings/languagekeys.h"
 #include "settings/languagereader.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <cstdint>
-#include <cstdlib>
 
 using namespace framelift;
+using framelift::fuzz::Fail;
 
 namespace {
 
-void Check(const QString& value)
+void CheckLookup(const QString& value)
 {
-    if (value.size() > 499 || value.startsWith(u' '))
-        std::abort();
+    if (value.size() > 499)
+        Fail("a lookup longer than 499 characters");
+    if (value.startsWith(u' '))
+        Fail("a lookup starting with a space");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // A file rewritten per input: on tmpfs when there is one, since ext4
-    // flushes a truncated-and-rewritten file on close and that costs
-    // milliseconds per input.
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                 ? QStringLiteral("/dev/shm/framelift-fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/framelift-fuzz-XXXXXX"));
-    static const bool made = QDir(dir.path()).mkpath(QStringLiteral("Lang"));
-    if (!made)
-        std::abort();
-
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const PackEntries entries = ParsePack(bytes);
+    const fuzz::ExactBytes bytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const PackEntries entries = ParsePack(bytes.view());
+    QByteArray rewritten = "[Framelift Language Pack]\r\n";
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         if (it.key().isEmpty() || it.key() != it.key().toCaseFolded())
-            std::abort();
+            Fail("a key that is empty or not case-folded");
+        CheckLookup(PackText(&entries, it.key(), QStringLiteral("d")));
+        CheckLookup(PackText(&entries, it.key().toUpper(), QString()));
+        rewritten += it.key().toUtf8() + "=\"" + it.value().toUtf8() + "\"\r\n";
     }
-
-    QFile pack(dir.filePath(QStringLiteral("Lang/Fuzz.ini")));
-    if (!pack.open(QIODevice::WriteOnly) || pack.write(bytes) != bytes.size())
-        std::abort();
-    pack.close();
-
-    Settings s;
-    s.Paths = ProgramPaths::Portable(dir.path());
-    s.LanguageFile = QStringLiteral("Fuzz.ini");
-    const LanguageReader reader(s);
-    // The first key of the pack, a key from the table and a made-up one.
-    const QString first = entries.isEmpty() ? QStringLiteral("01") : entries.cbegin().key();
-    Check(reader.SetCaptionfromINI(first, QStringLiteral("d")));
-    Check(reader.Text(QStringLiteral("01")));
-    Check(reader.SetCaptionfromINI(QStringLiteral("zz"), QString(600, u'x')));
-    if (QFile::exists(dir.filePath(QStringLiteral("errorlog.txt"))))
-        std::abort();
+    // A key of the table, a made-up one with a long default, and no pack at all.
+    CheckLookup(PackText(&entries, QStringLiteral("01"), DefaultText(QStringLiteral("01"))));
+    CheckLookup(PackText(&entries, QStringLiteral("zz"), QString(600, u'x')));
+    CheckLookup(PackText(nullptr, QStringLiteral("01"), QStringLiteral("  d")));
+    if (ParsePack(rewritten) != entries)
+        Fail("the entries written back as a pack read differently");
     return 0;
 }

@@ -83,6 +83,16 @@ PackEntries ParsePack(const QByteArray& bytes)
     return IniDocument(DecodePackText(bytes)).Section(kSection);
 }
 
+QString PackText(const PackEntries* pack, const QString& key, const QString& defaultText)
+{
+    if (pack) {
+        const auto found = pack->constFind(key.toCaseFolded());
+        if (found != pack->constEnd())
+            return Finished(*found);
+    }
+    return Finished(defaultText);
+}
+
 LanguageReader::LanguageReader(const Settings& settings) : settings_(settings) {}
 
 void LanguageReader::SetLookupProbe(std::function<void()> probe)
@@ -121,12 +131,7 @@ QString LanguageReader::Lookup(const QString& key, const QString& defaultText) c
 {
     if (const auto& probe = LookupProbe())
         probe();
-    if (const PackEntries* pack = CurrentPack()) {
-        const auto found = pack->constFind(key.toCaseFolded());
-        if (found != pack->constEnd())
-            return Finished(*found);
-    }
-    return Finished(defaultText);
+    return PackText(CurrentPack(), key, defaultText);
 }
 
 QString LanguageReader::SetCaptionfromINI(const QString& key, const QString& defaultText) const

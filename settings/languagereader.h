@@ -66,6 +66,12 @@ QString DecodePackText(const QByteArray& bytes);
 // or single quotes unquoted, the first of repeated keys kept.
 PackEntries ParsePack(const QByteArray& bytes);
 
+// What a lookup of key gives with the entries of pack (null: no pack could
+// be read): the pack's value, or defaultText when the key is missing; cut to
+// 499 characters (never between the halves of a surrogate pair), leading
+// spaces removed. Pure: the file layer and the fuzz target both call it.
+QString PackText(const PackEntries* pack, const QString& key, const QString& defaultText);
+
 // The bytes of one error-log record for message at the time when.
 QByteArray ErrorLogRecord(const QDateTime& when, const QString& message);
 

@@ -10,7 +10,7 @@ namespace {
 
 // What exists on the pretend disk the cases run against.
 const QSet<QString> kExisting = {"/work/movie.iso", "/work/disc/VIDEO_TS", "/work/disc/VIDEO_TS/VIDEO_TS.IFO",
-                                 "/dev/sr0", "/work/-odd.iso"};
+                                 "/dev/sr0", "/work/-odd.iso", "/work/:colon.iso"};
 
 CommandLine Parse(const QStringList& args)
 {
@@ -33,6 +33,8 @@ TEST(CommandLine, RunVersionHelpAndErrorsTable)
         {{"./disc/VIDEO_TS/VIDEO_TS.IFO"}, CommandKind::Run, "/work/disc/VIDEO_TS/VIDEO_TS.IFO"},
         {{"/dev/sr0"}, CommandKind::Run, "/dev/sr0"},
         {{"--", "-odd.iso"}, CommandKind::Run, "/work/-odd.iso"},
+        {{":colon.iso"}, CommandKind::Run, "/work/:colon.iso"}, // a file name, never a path into Qt's resources
+        {{":/qt-project.org"}, CommandKind::Error, "':/qt-project.org' does not exist"},
         {{"--version"}, CommandKind::Version, ""},
         {{"--help"}, CommandKind::Help, ""},
         {{"-h"}, CommandKind::Help, ""},
@@ -46,6 +48,9 @@ TEST(CommandLine, RunVersionHelpAndErrorsTable)
         {{"movie.iso", "/dev/sr0"}, CommandKind::Error, "only one PATH"},
         {{"-odd.iso"}, CommandKind::Error, "unknown option '-odd.iso'"},
         {{"--title", "1"}, CommandKind::Error, "--title is used only with --save-range"},
+        // What the user typed is quoted on one line: its control characters as escapes.
+        {{"--x\nfake"}, CommandKind::Error, "unknown option '--x\\x0afake'"},
+        {{"two\r\nlines.iso"}, CommandKind::Error, "'two\\x0d\\x0alines.iso' does not exist"},
     };
     for (const auto& c : cases) {
         const CommandLine line = Parse(c.args);
@@ -55,6 +60,7 @@ TEST(CommandLine, RunVersionHelpAndErrorsTable)
             EXPECT_EQ(line.path, c.pathOrError) << name;
         } else if (c.kind == CommandKind::Error) {
             EXPECT_TRUE(line.error.contains(c.pathOrError)) << name << ": " << line.error.toStdString();
+            EXPECT_FALSE(line.error.contains(u'\n') || line.error.contains(u'\r')) << name;
         }
     }
 }
@@ -105,6 +111,9 @@ TEST(CommandLine, SaveRangeTable)
         {"--format", "gif", "not png or jpg"},
         {"--prefix", "../x", "cannot begin a file name"},
         {"--prefix", "..", "cannot begin a file name"},
+        {"--prefix", "a\tb", "the prefix 'a\\x09b'"},
+        {"--title", "1\n2", "the title '1\\x0a2'"},
+        {"--to", "\x7f", "--to '\\x7f' is not a position"},
     };
     for (const auto& c : bad) {
         QStringList args = base;
@@ -119,6 +128,7 @@ TEST(CommandLine, SaveRangeTable)
         const std::string name = (c.option + " " + c.value).toStdString();
         EXPECT_EQ(line.kind, CommandKind::Error) << name;
         EXPECT_TRUE(line.error.contains(QLatin1String(c.error))) << name << ": " << line.error.toStdString();
+        EXPECT_FALSE(line.error.contains(u'\n') || line.error.contains(u'\t')) << name;
     }
 
     // Repeated options, a missing value and a stray path.
@@ -137,6 +147,33 @@ TEST(CommandLine, SaveRangeTable)
         EXPECT_EQ(line.kind, CommandKind::Error) << c.error;
         EXPECT_TRUE(line.error.contains(QLatin1String(c.error))) << line.error.toStdString();
     }
+}
+
+// What each kind of command line prints before any window, where, and its exit status.
+TEST(CommandLine, RepliesAndExitStatuses)
+{
+    const std::optional<CommandReply> help = ReplyOf(Parse({"--help"}));
+    ASSERT_TRUE(help);
+    EXPECT_FALSE(help->toStandardError);
+    EXPECT_EQ(help->text, UsageText());
+    EXPECT_EQ(help->exitStatus, 0);
+
+    const std::optional<CommandReply> version = ReplyOf(Parse({"--version"}));
+    ASSERT_TRUE(version);
+    EXPECT_FALSE(version->toStandardError);
+    EXPECT_EQ(version->text, "Framelift " + QString(FRAMELIFT_TEST_VERSION).section(u'.', 0, 1) + "\n");
+    EXPECT_EQ(version->exitStatus, 0);
+
+    const CommandLine bad = Parse({"--bogus"});
+    const std::optional<CommandReply> error = ReplyOf(bad);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->toStandardError);
+    EXPECT_EQ(error->text, "framelift: " + bad.error + "\n\n" + UsageText());
+    EXPECT_EQ(error->exitStatus, 2);
+
+    // A run and a save-range end as their run does.
+    EXPECT_FALSE(ReplyOf(Parse({"movie.iso"})));
+    EXPECT_FALSE(ReplyOf(Parse({"--save-range", "movie.iso", "--title", "1", "--from", "0", "--to", "5", "--out", "o"})));
 }
 
 TEST(CommandLine, UsageNamesEveryOption)

@@ -112,6 +112,61 @@ TEST(ImageMetadata, JpegHasOneCommentOfKeyValueLines)
     EXPECT_GT(bytes.indexOf("Framelift Frame=42"), 0);
 }
 
+// Each format leaves out the keys it cannot hold as they are, and keeps the rest.
+TEST(ImageMetadata, KeysAFormatCannotHoldAreLeftOut)
+{
+    const struct {
+        QString key;
+        bool png, jpeg;
+    } cases[] = {
+        {"Framelift Disc", true, true},
+        {"", false, false},
+        {"a=b", true, false},
+        {"line\nbreak", false, false},
+        {QString(79, u'k'), true, true},
+        {QString(80, u'k'), false, true},
+        {" leading space", false, true},
+        {QString::fromUtf8("\xe6\x98\xa0"), false, true},        // not Latin-1
+        {QString::fromUtf16(u"lone \xd800", 6), false, false},     // no UTF-8 form either
+        {QString::fromUtf16(u"pair \xd83c\xdfac", 7), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(EscapeMetadataValue(c.key).toStdString());
+        const ImageMetadata given = {{c.key, "value"}, {"Framelift Frame", "1"}};
+        for (const bool jpeg : {false, true}) {
+            const QByteArray bytes = jpeg ? EncodeJpeg(smallFrame(), QSize(), given) : EncodePng(smallFrame(), QSize(), given);
+            const ImageMetadata expected = (jpeg ? c.jpeg : c.png) ? given : ImageMetadata{given[1]};
+            EXPECT_EQ(ReadImageMetadata(bytes), expected) << (jpeg ? "JPEG" : "PNG");
+        }
+    }
+}
+
+// A JPEG comment segment holds 65533 bytes: the entries that fit whole are
+// kept, and from the first that does not fit on, the rest are left out.
+TEST(ImageMetadata, AJpegCommentKeepsTheEntriesThatFitWhole)
+{
+    const auto entry = [](const char* key, qsizetype size) { return MetadataEntry{key, QString(size, u'v')}; };
+    const struct {
+        const char* what;
+        ImageMetadata given;
+        qsizetype kept;
+    } cases[] = {
+        {"one line of exactly 65533 bytes", {entry("K", 65531)}, 1},
+        {"one line a byte longer", {entry("K", 65532)}, 0},
+        {"the second does not fit, nor the small third", {entry("A", 40000), entry("B", 30000), entry("C", 5)}, 1},
+        {"two lines and the line end between them, 65533 bytes", {entry("A", 40000), entry("B", 25528)}, 2},
+        // Escapes count: each control character takes four bytes.
+        {"escaped", {MetadataEntry{"K", QString(16383, u'\n')}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray comment = JpegCommentText(c.given);
+        EXPECT_LE(comment.size(), 65533);
+        const ImageMetadata read = ReadImageMetadata(EncodeJpeg(smallFrame(), QSize(), c.given));
+        EXPECT_EQ(read, c.given.first(c.kept));
+    }
+}
+
 TEST(ImageMetadata, DamagedOrForeignBytesGiveWhatCanBeRead)
 {
     const ImageMetadata m = BuildMetadata(FrameInfo{2, 99, 3, "00:00:03:24", false}, "DISC");
