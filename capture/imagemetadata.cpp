@@ -1,5 +1,7 @@
 #include "capture/imagemetadata.h"
 
+#include <QStringDecoder>
+
 #include <libdeflate.h>
 
 #include <cstring>
@@ -20,6 +22,14 @@ const QString kDisc = QStringLiteral("Framelift Disc");
 const QString kSoftware = QStringLiteral("Software");
 
 bool isControl(char16_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
+
+// UTF-8 text as written: a U+FEFF at its start is part of the text, not a
+// byte-order mark to drop.
+QString fromUtf8Text(const char* data, qsizetype size)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(QByteArrayView(data, size));
+}
 
 bool isLatin1(const QString& s)
 {
@@ -90,6 +100,20 @@ QString MetadataValue(const ImageMetadata& metadata, const QString& key)
     return QString();
 }
 
+namespace {
+
+// A backslash, kind (x or u) and value in that many lower-case hex digits.
+void AppendEscape(QString& out, char16_t kind, unsigned value, int digits)
+{
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    out += u'\\';
+    out += kind;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += kHex[(value >> shift) & 15];
+}
+
+} // namespace
+
 QString EscapeMetadataValue(const QString& value)
 {
     QString out;
@@ -103,10 +127,10 @@ QString EscapeMetadataValue(const QString& value)
         } else if (u == u'\\') {
             out += QStringLiteral("\\\\");
         } else if (isControl(u)) {
-            out += QStringLiteral("\\x%1").arg(unsigned(u), 2, 16, QLatin1Char('0'));
+            AppendEscape(out, u'x', u, 2);
         } else if (c.isSurrogate()) {
             // A lone half of a pair has no UTF-8 form: keep it as its number.
-            out += QStringLiteral("\\u%1").arg(unsigned(u), 4, 16, QLatin1Char('0'));
+            AppendEscape(out, u'u', u, 4);
         } else {
             out += c;
         }
@@ -227,7 +251,7 @@ void readPng(const QByteArray& bytes, ImageMetadata& found)
         const char* translated = static_cast<const char*>(std::memchr(lang + 1, 0, size_t(end - lang - 1)));
         if (!translated)
             continue;
-        found.append({key, UnescapeMetadataValue(QString::fromUtf8(translated + 1, end - translated - 1))});
+        found.append({key, UnescapeMetadataValue(fromUtf8Text(translated + 1, end - translated - 1))});
     }
 }
 
@@ -254,7 +278,7 @@ void readJpeg(const QByteArray& bytes, ImageMetadata& found)
         if (length < 2 || at + 2 + length > n)
             return;
         if (marker == 0xfe) {
-            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(p + at + 4), length - 2);
+            const QString text = fromUtf8Text(reinterpret_cast<const char*>(p + at + 4), length - 2);
             for (const QString& line : text.split(u'\n')) {
                 const qsizetype eq = line.indexOf(u'=');
                 if (eq > 0)

@@ -11,7 +11,6 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferences.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -28,14 +27,19 @@ namespace {
 QSet<QString> SectionNames(const QString& text)
 {
     QSet<QString> names{QStringLiteral("Video"), QStringLiteral("Playback"), QString()};
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    for (QString line : text.split(lineEnd)) {
+    // Lines end at LF, CR LF or CR alone.
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = at;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        QStringView line = QStringView(text).mid(at, end - at);
         while (line.startsWith(u' ') || line.startsWith(u'\t'))
-            line.remove(0, 1);
+            line = line.mid(1);
         if (line.startsWith(u'[')) {
             const qsizetype close = line.indexOf(u']');
-            names << line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            names << line.mid(1, close < 0 ? -1 : close - 1).trimmed().toString();
         }
+        at = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
     }
     return names;
 }

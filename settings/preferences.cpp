@@ -34,7 +34,11 @@ PreferencesStatus Preferences::LoadBytes(const QByteArray& bytes)
     // A NUL byte is never in a text this program writes: UTF-16, or binary.
     if (bytes.contains('\0'))
         return status_ = PreferencesStatus::Damaged;
-    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    // Byte-order marks before the text are dropped, however many: the file
+    // is written without one, so reading what was written gives it back.
+    QByteArrayView body(bytes);
+    while (body.startsWith("\xEF\xBB\xBF"))
+        body = body.sliced(3);
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = utf8.decode(body);
     if (utf8.hasError())

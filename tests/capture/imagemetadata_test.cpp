@@ -32,6 +32,7 @@ const QString kValues[] = {
     QString::fromUtf16(u"nul\u0000inside\u0085C1", 17),
     QString::fromUtf16(u"lone \xd800 half", 11),
     QString(400, QChar(u'x')),
+    QString(2, QChar(0xfeff)) + QStringLiteral("label"), // a leading U+FEFF is text, not a byte-order mark
 };
 
 } // namespace
@@ -66,7 +67,7 @@ TEST(ImageMetadata, EscapedValuesReadBackExactly)
         for (QChar c : escaped)
             EXPECT_FALSE(c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f))
                 << "a control character left in " << escaped.toStdString();
-        EXPECT_EQ(QString::fromUtf8(escaped.toUtf8()), escaped) << "no half of a pair left alone";
+        EXPECT_TRUE(escaped.isValidUtf16()) << "no half of a pair left alone";
     }
 }
 
@@ -129,6 +130,7 @@ TEST(ImageMetadata, KeysAFormatCannotHoldAreLeftOut)
         {QString::fromUtf8("\xe6\x98\xa0"), false, true},        // not Latin-1
         {QString::fromUtf16(u"lone \xd800", 6), false, false},     // no UTF-8 form either
         {QString::fromUtf16(u"pair \xd83c\xdfac", 7), false, true},
+        {QChar(0xfeff) + QStringLiteral("key"), false, true}, // first in the comment: still its own text
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(EscapeMetadataValue(c.key).toStdString());

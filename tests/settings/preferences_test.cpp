@@ -69,6 +69,7 @@ TEST(Preferences, EachValueReadsOrFallsBackToItsDefault)
         {"[Video]\r\nDeinterlace=blend\r\nDeinterlace=bob\r\n", DeinterlaceMode::Blend, 256},
         {"; Deinterlace=bob\r\n[Video\r\nDeinterlace=linear\r\n", DeinterlaceMode::Linear, 256},
         {"\xEF\xBB\xBF[Video]\r\nDeinterlace=bob\r\n", DeinterlaceMode::Bob, 256},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF[Video]\r\nDeinterlace=bob\r\n", DeinterlaceMode::Bob, 256},
         {"", DeinterlaceMode::Auto, 256},
     };
     for (const Case& c : cases) {
@@ -78,6 +79,29 @@ TEST(Preferences, EachValueReadsOrFallsBackToItsDefault)
         EXPECT_EQ(prefs.Load(folder.paths), PreferencesStatus::Read);
         EXPECT_EQ(prefs.Get(kDeinterlacePreference), c.deinterlace);
         EXPECT_EQ(prefs.Get(kHistoryMBPreference), c.historyMB);
+    }
+}
+
+// What was written reads back as the same bytes, whatever stood before the
+// first line: the marks are not written again, so none is lost on each save.
+TEST(Preferences, WhatWasWrittenReadsBackAsTheSameBytes)
+{
+    const QByteArray cases[] = {
+        "\xEF\xBB\xBF[Video]\r\nDeinterlace=bob\r\n",
+        "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBFion\r\n[Playback]\r\nHistoryMB=12\r\n",
+        "x\xEF\xBB\xBF=1\n",
+    };
+    for (const QByteArray& file : cases) {
+        SCOPED_TRACE(file.toStdString());
+        Preferences first;
+        ASSERT_EQ(first.LoadBytes(file), PreferencesStatus::Read);
+        first.Set(kHistoryMBPreference, 64);
+        const QByteArray written = first.Bytes();
+        EXPECT_FALSE(written.startsWith("\xEF\xBB\xBF"));
+        Preferences again;
+        ASSERT_EQ(again.LoadBytes(written), PreferencesStatus::Read);
+        EXPECT_EQ(again.Bytes(), written);
+        EXPECT_EQ(again.Get(kHistoryMBPreference), 64);
     }
 }
 
