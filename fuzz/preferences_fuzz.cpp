@@ -23,12 +23,14 @@ namespace {
 
 // The names of the sections the text may have: every line starting (after
 // blanks) with "[". Only the names to compare are taken from here; a name
-// the file does not have gives two empty sections.
+// the file does not have gives two empty sections. The two the program
+// writes and the first 16 others: each comparison reads the whole file, and
+// a file of hundreds of sections would make each run take milliseconds.
 QSet<QString> SectionNames(const QString& text)
 {
     QSet<QString> names{QStringLiteral("Video"), QStringLiteral("Playback"), QString()};
     // Lines end at LF, CR LF or CR alone.
-    for (qsizetype at = 0; at < text.size();) {
+    for (qsizetype at = 0; at < text.size() && names.size() < 19;) {
         qsizetype end = at;
         while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
             ++end;

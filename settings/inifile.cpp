@@ -27,6 +27,8 @@ QString Unquoted(QStringView value)
 
 IniDocument::IniDocument(const QString& text)
 {
+    // At most one line per line end, and one after the last.
+    lines_.reserve(text.count(u'\n') + text.count(u'\r') + 1);
     qsizetype pos = 0;
     while (pos < text.size()) {
         qsizetype end = pos;
@@ -136,9 +138,15 @@ void IniDocument::SetValue(const QString& section, const QString& key, const QSt
 
 QString IniDocument::Text() const
 {
-    QString text;
+    qsizetype size = 0;
     for (const Line& l : lines_)
-        text += l.raw + QStringLiteral("\r\n");
+        size += l.raw.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const Line& l : lines_) {
+        text += l.raw;
+        text += u"\r\n";
+    }
     return text;
 }
 
