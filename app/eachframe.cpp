@@ -1,5 +1,6 @@
 #include "app/eachframe.h"
 
+#include "app/framejobend.h"
 #include "capture/capturehost.h"
 #include "capture/framesource.h"
 #include "disc/discsource.h"
@@ -161,19 +162,7 @@ void EachFrameCapture::JobFinished(FrameJob* job, const FrameJobResult& result)
         current_ = nullptr;
         emit switched(false);
     }
-    switch (result.end) {
-    case FrameJobEnd::DiscFailed:
-        ui().message(lang_.Text(DiscErrorKey(result.discError)), QString(), MsgIcon::Critical);
-        break;
-    case FrameJobEnd::OutOfRange:
-        // The picture on screen named a frame the title does not have.
-        ui().message(lang_.Text(QStringLiteral("162")), QString(), MsgIcon::Information);
-        break;
-    case FrameJobEnd::SaveFailed: // the writer's report names the folder and the reason
-    case FrameJobEnd::Cancelled:
-    case FrameJobEnd::Done:
-        break;
-    }
+    TellFrameJobEnd(result, lang_);
     for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
         if (it->get() == job) {
             it->release()->deleteLater(); // its signal is still being delivered

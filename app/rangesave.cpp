@@ -1,5 +1,6 @@
 #include "app/rangesave.h"
 
+#include "app/framejobend.h"
 #include "app/progressmarks.h"
 #include "app/rangedialog.h"
 #include "capture/capturehost.h"
@@ -157,18 +158,7 @@ void RangeSave::CloseDialog()
 void RangeSave::Finished(const FrameJobResult& result)
 {
     CloseDialog();
-    switch (result.end) {
-    case FrameJobEnd::DiscFailed:
-        ui().message(lang_.Text(DiscErrorKey(result.discError)), QString(), MsgIcon::Critical);
-        break;
-    case FrameJobEnd::OutOfRange:
-        ui().message(lang_.Text(QStringLiteral("162")), QString(), MsgIcon::Information);
-        break;
-    case FrameJobEnd::SaveFailed: // the writer's report names the folder and the reason
-    case FrameJobEnd::Cancelled:
-    case FrameJobEnd::Done:
-        break;
-    }
+    TellFrameJobEnd(result, lang_);
     job_.release()->deleteLater(); // its signal is still being delivered
 }
 

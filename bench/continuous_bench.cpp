@@ -8,6 +8,7 @@
 //
 //   continuous_bench [seconds] [disc.iso]            all cases and the ratios
 //   continuous_bench png|jpg|vlc seconds disc        one case (what the parent runs)
+#include "benchwindow.h"
 #include "childrun.h"
 #include "waitfor.h"
 
@@ -41,16 +42,11 @@ int RunProgram(int argc, char** argv, bool jpeg, int seconds, const char* disc)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    bench::NoWaitUi quiet;
-    framelift::setUi(&quiet);
-    QTemporaryDir folder;
-    framelift::Settings settings;
-    settings.Paths = framelift::ProgramPaths::Portable(folder.path());
-    auto owned = std::make_unique<framelift::VlcPlayer>(QStringList{QStringLiteral("--aout=adummy")});
-    framelift::VlcPlayer* player = owned.get();
-    framelift::MainForm form(settings, std::move(owned));
-    form.Load();
-    settings.SnapshotPath = folder.path();
+    bench::BenchWindow window;
+    framelift::Settings& settings = window.settings;
+    framelift::VlcPlayer* player = window.player;
+    framelift::MainForm& form = *window.form;
+    settings.SnapshotPath = window.folder.path();
     settings.ImageFormat = jpeg ? 1 : 0;
     form.transport().BuildSnapshotOptions();
     form.show();
@@ -104,7 +100,6 @@ int RunProgram(int argc, char** argv, bool jpeg, int seconds, const char* disc)
                 static_cast<unsigned long long>(player->imageWriter().failed()), ticks, written / wall,
                 ticks > 0 ? 100.0 * double(written) / ticks : 0.0, longestGap / 1e6, gapsOver20, bench::PeakRssMb(),
                 captureUsSum / calls, captureUsMax);
-    framelift::setUi(nullptr);
     return 0;
 }
 

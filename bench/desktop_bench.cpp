@@ -7,6 +7,7 @@
 // hears of a pause pressed in the window.
 //
 //   desktop_bench [seconds] [disc.iso]
+#include "benchwindow.h"
 #include "childrun.h"
 #include "fakescreensaver.h"
 #include "mprisclient.h"
@@ -56,22 +57,16 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PULSE_SERVER", "none");
     QApplication app(argc, argv);
-    bench::NoWaitUi quiet;
-    framelift::setUi(&quiet);
-
     framelift::test::PrivateBus bus;
     if (!bus.ok()) {
         std::printf("no private bus: %s\n", qPrintable(bus.problem()));
         return 1;
     }
     framelift::test::FakeScreenSaver screensaver(bus);
-    QTemporaryDir folder;
-    framelift::Settings settings;
-    settings.Paths = framelift::ProgramPaths::Portable(folder.path());
-    auto owned = std::make_unique<framelift::VlcPlayer>(QStringList{QStringLiteral("--aout=adummy")});
-    framelift::VlcPlayer* player = owned.get();
-    framelift::MainForm form(settings, std::move(owned));
-    form.Load();
+    bench::BenchWindow window;
+    framelift::Settings& settings = window.settings;
+    framelift::VlcPlayer* player = window.player;
+    framelift::MainForm& form = *window.form;
     form.show();
     framelift::DesktopIntegration desktop(form, settings, bus.connect("program"), [] {});
     framelift::test::MprisClient applet(bus.connect("applet"), QString::fromLatin1(framelift::Mpris::kService));

@@ -15,6 +15,7 @@
 //
 //   range_bench [disc.iso]             all cases
 //   range_bench eachframe|windowrange disc.iso folder   one window case (what the parent runs)
+#include "benchwindow.h"
 #include "childrun.h"
 #include "framecode.h"
 #include "waitfor.h"
@@ -159,15 +160,10 @@ int RunEachFrame(int argc, char** argv, const char* disc, const char* folderOut)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    bench::NoWaitUi quiet;
-    framelift::setUi(&quiet);
-    QTemporaryDir folder;
-    framelift::Settings settings;
-    settings.Paths = framelift::ProgramPaths::Portable(folder.path());
-    auto owned = std::make_unique<framelift::VlcPlayer>(QStringList{QStringLiteral("--aout=adummy")});
-    framelift::VlcPlayer* player = owned.get();
-    framelift::MainForm form(settings, std::move(owned));
-    form.Load();
+    bench::BenchWindow window;
+    framelift::Settings& settings = window.settings;
+    framelift::VlcPlayer* player = window.player;
+    framelift::MainForm& form = *window.form;
     settings.SnapshotPath = QString::fromLocal8Bit(folderOut);
     form.transport().BuildSnapshotOptions();
     form.show();
@@ -193,7 +189,6 @@ int RunEachFrame(int argc, char** argv, const char* disc, const char* folderOut)
     const double done = clock.nsecsElapsed() / 1e9;
     std::printf("eachframe first=%lld playing_s=%.2f done_s=%.2f after_switch_off_s=%.2f peak_rss_mb=%.1f\n",
                 qlonglong(first), switchedOff, done, done - switchedOff, bench::PeakRssMb());
-    framelift::setUi(nullptr);
     return 0;
 }
 
@@ -205,15 +200,10 @@ int RunWindowRange(int argc, char** argv, const char* disc, const char* folderOu
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    bench::NoWaitUi quiet;
-    framelift::setUi(&quiet);
-    QTemporaryDir folder;
-    framelift::Settings settings;
-    settings.Paths = framelift::ProgramPaths::Portable(folder.path());
-    auto owned = std::make_unique<framelift::VlcPlayer>(QStringList{QStringLiteral("--aout=adummy")});
-    framelift::VlcPlayer* player = owned.get();
-    framelift::MainForm form(settings, std::move(owned));
-    form.Load();
+    bench::BenchWindow window;
+    framelift::Settings& settings = window.settings;
+    framelift::VlcPlayer* player = window.player;
+    framelift::MainForm& form = *window.form;
     settings.SnapshotPath = QString::fromLocal8Bit(folderOut);
     form.transport().BuildSnapshotOptions();
     form.show();
@@ -249,7 +239,6 @@ int RunWindowRange(int argc, char** argv, const char* disc, const char* folderOu
                 "peak_rss_mb=%.1f\n",
                 qlonglong(range.In()->frame), qlonglong(range.Out()->frame), qlonglong(frames), seconds,
                 frames / seconds, frames / kFramesPerSecond / seconds, int(playedThrough), bench::PeakRssMb());
-    framelift::setUi(nullptr);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 //
 // Defaults: 10 minutes, a sample every 5 s, the 20 s PAL test disc. The
 // images are deleted after each burst so the run needs little disk.
+#include "benchwindow.h"
 #include "childrun.h"
 #include "waitfor.h"
 
@@ -125,16 +126,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    bench::NoWaitUi quiet;
-    framelift::setUi(&quiet);
-
-    QTemporaryDir programFolder, shots;
-    framelift::Settings settings;
-    settings.Paths = framelift::ProgramPaths::Portable(programFolder.path());
-    auto owned = std::make_unique<framelift::VlcPlayer>(QStringList{QStringLiteral("--aout=adummy")});
-    framelift::VlcPlayer* player = owned.get();
-    framelift::MainForm form(settings, std::move(owned));
-    form.Load();
+    QTemporaryDir shots;
+    bench::BenchWindow window;
+    framelift::Settings& settings = window.settings;
+    framelift::VlcPlayer* player = window.player;
+    framelift::MainForm& form = *window.form;
     // Images into a folder of the run's own; timed capture every half second
     // without its prompt.
     settings.SnapshotPath = shots.path();
@@ -250,6 +246,5 @@ int main(int argc, char** argv)
     std::printf("slopes per minute after minute %.0f: rss %.1f KB, fds %.3f, threads %.3f\n", from,
                 Slope(samples, from, &Sample::rssKb), Slope(samples, from, &Sample::descriptors),
                 Slope(samples, from, &Sample::threads));
-    framelift::setUi(nullptr);
     return 0;
 }

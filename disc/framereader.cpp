@@ -69,6 +69,15 @@ struct FrameReader::Impl {
     DiscError error = DiscError::None;
     QString detail;
 
+    // Forgets the chosen title and everything read from it.
+    void CloseTitle()
+    {
+        title.reset();
+        stream.reset();
+        map.reset();
+        vobs.reset();
+        titleSetIfo.reset();
+    }
     bool Fail(DiscError e, const QString& why)
     {
         error = e;
@@ -200,11 +209,7 @@ FrameReader::~FrameReader() = default;
 bool FrameReader::Open(const QString& path)
 {
     Impl& i = *d;
-    i.title.reset();
-    i.stream.reset();
-    i.map.reset();
-    i.vobs.reset();
-    i.titleSetIfo.reset();
+    i.CloseTitle();
     i.disc.reset();
     i.error = DiscError::None;
     i.detail.clear();
@@ -225,11 +230,7 @@ const DiscStructure& FrameReader::Structure() const
 bool FrameReader::SelectTitle(int number)
 {
     Impl& i = *d;
-    i.title.reset();
-    i.stream.reset();
-    i.map.reset();
-    i.vobs.reset();
-    i.titleSetIfo.reset();
+    i.CloseTitle();
     if (!i.disc)
         return i.Fail(DiscError::NotADisc, QStringLiteral("no disc is open"));
     const TitleInfo* listed = i.structure.Title(number);

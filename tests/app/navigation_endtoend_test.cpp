@@ -6,6 +6,7 @@
 #include "recordingui.h"
 #include "tempfolder.h"
 #include "waitfor.h"
+#include "windowprogram.h"
 
 #include "app/framelabel.h"
 #include "app/gotodialog.h"
@@ -28,25 +29,8 @@ using namespace framelift::test;
 
 namespace {
 
-struct Program {
-    TempFolder folder;
-    RecordingUi recorder;
-    Settings settings;
-    VlcPlayer* player = new VlcPlayer({QStringLiteral("--aout=adummy")});
-    std::unique_ptr<MainForm> form;
-
-    Program()
-    {
-        settings.Paths = ProgramPaths::Portable(folder.path());
-        QFile english(QStringLiteral(FRAMELIFT_SOURCE_DIR "/Lang/English.ini"));
-        english.open(QIODevice::ReadOnly);
-        folder.write("Lang/English.ini", english.readAll());
-        folder.write("Config.cfg", "0\r\n" + folder.file("shots").toUtf8() + "\r\nIMG_\r\n0\r\n1000\r\nEnglish.ini\r\n");
-        QDir().mkpath(folder.file("shots"));
-        form = std::make_unique<MainForm>(settings, std::unique_ptr<Player>(player));
-        form->Load();
-        form->show();
-    }
+// The window program with the exact frame on the stage to look at.
+struct Program : WindowProgram {
     QWidget* stage() const { return form->stage; }
     int onStage() const
     {
