@@ -10,6 +10,7 @@
 #include "app/splashform.h"
 #include "playback/vlcplayer.h"
 #include "settings/languagereader.h"
+#include "system/memory.h"
 #include "system/programpaths.h"
 #include "system/ui.h"
 
@@ -129,6 +130,7 @@ int RunWindow(int argc, char** argv, const QString& path)
 
 int RunFramelift(int argc, char** argv)
 {
+    KeepPicturesOutOfTheHeap();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

@@ -18,6 +18,7 @@
 #include "app/mainform.h"
 #include "app/navigationmenus.h"
 #include "playback/vlcplayer.h"
+#include "system/memory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -160,6 +161,7 @@ int RunCpu(int argc, char** argv, bool history, int seconds, const char* disc)
 
 int main(int argc, char** argv)
 {
+    framelift::KeepPicturesOutOfTheHeap(); // as the program does at start
     if (argc >= 5 && std::strcmp(argv[1], "cpu") == 0)
         return RunCpu(argc, argv, std::strcmp(argv[2], "on") == 0, std::atoi(argv[3]), argv[4]);
 

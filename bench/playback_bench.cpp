@@ -12,6 +12,7 @@
 #include "app/mainform.h"
 #include "disc/discaddress.h"
 #include "playback/vlcplayer.h"
+#include "system/memory.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -49,6 +50,7 @@ void Report(const char* name, double cpu, double wall, unsigned long long frames
 
 int RunPlayer(int argc, char** argv, int seconds, const char* disc)
 {
+    framelift::KeepPicturesOutOfTheHeap(); // as the program does at start
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     framelift::VlcPlayer player({QStringLiteral("--aout=adummy")});
@@ -110,6 +112,7 @@ int RunFloor(int seconds, const char* disc)
 
 int RunProgram(int argc, char** argv, int seconds, const char* disc)
 {
+    framelift::KeepPicturesOutOfTheHeap(); // as the program does at start
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;

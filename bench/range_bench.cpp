@@ -14,7 +14,8 @@
 // ratio to ffmpeg, and the peak RSS of each run.
 //
 //   range_bench [disc.iso]             all cases
-//   range_bench eachframe|windowrange disc.iso folder   one window case (what the parent runs)
+//   range_bench eachframe disc.iso folder historyMB   a window case (what the parent runs)
+//   range_bench windowrange disc.iso folder           the other
 #include "benchwindow.h"
 #include "childrun.h"
 #include "framecode.h"
@@ -156,11 +157,11 @@ void PrintTally(const char* name, const Tally& t, int titleFrames)
 // The Each Frame case, in a process of its own: the window plays the disc,
 // is paused on its first frame, Each Frame is switched on, the title plays
 // to its end, and the saving finishes.
-int RunEachFrame(int argc, char** argv, const char* disc, const char* folderOut)
+int RunEachFrame(int argc, char** argv, const char* disc, const char* folderOut, int historyMB)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    bench::BenchWindow window;
+    bench::BenchWindow window("[Playback]\r\nHistoryMB=" + QByteArray::number(historyMB) + "\r\n");
     framelift::Settings& settings = window.settings;
     framelift::VlcPlayer* player = window.player;
     framelift::MainForm& form = *window.form;
@@ -187,8 +188,8 @@ int RunEachFrame(int argc, char** argv, const char* disc, const char* folderOut)
     const double switchedOff = clock.nsecsElapsed() / 1e9;
     WaitFor([&] { return each.Jobs().empty(); }, 60000);
     const double done = clock.nsecsElapsed() / 1e9;
-    std::printf("eachframe first=%lld playing_s=%.2f done_s=%.2f after_switch_off_s=%.2f peak_rss_mb=%.1f\n",
-                qlonglong(first), switchedOff, done, done - switchedOff, bench::PeakRssMb());
+    std::printf("eachframe history_mb=%d first=%lld playing_s=%.2f done_s=%.2f after_switch_off_s=%.2f peak_rss_mb=%.1f\n",
+                historyMB, qlonglong(first), switchedOff, done, done - switchedOff, bench::PeakRssMb());
     return 0;
 }
 
@@ -246,8 +247,8 @@ int RunWindowRange(int argc, char** argv, const char* disc, const char* folderOu
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "eachframe") == 0)
-        return RunEachFrame(argc, argv, argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "eachframe") == 0)
+        return RunEachFrame(argc, argv, argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 4 && std::strcmp(argv[1], "windowrange") == 0)
         return RunWindowRange(argc, argv, argv[2], argv[3]);
 
@@ -259,12 +260,14 @@ int main(int argc, char** argv)
     std::printf("frame-exact capture on %s (%d frames, %.0f s), %ld cores\n", qPrintable(disc), titleFrames,
                 titleSeconds, sysconf(_SC_NPROCESSORS_ONLN));
 
-    // Each Frame through the window.
-    {
+    // Each Frame through the window: with the step-back history at its
+    // default budget, and without it (the memory Each Frame itself takes).
+    for (const int historyMB : {256, 0}) {
         QTemporaryDir out;
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("eachframe"), disc, out.path()});
+        child.start(QString::fromLocal8Bit(argv[0]),
+                    {QStringLiteral("eachframe"), disc, out.path(), QString::number(historyMB)});
         child.waitForFinished(120000);
         std::printf("%s", child.readAllStandardOutput().constData());
         PrintTally("each frame (window):", Count(out.path() + QStringLiteral("/MOVIE Images"), titleFrames), titleFrames);
