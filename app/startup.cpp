@@ -42,6 +42,8 @@ void Raise(MainForm& form)
 
 int RunWindow(int argc, char** argv, const QString& path)
 {
+    // The window plays for hours; a save without a window ends with its range.
+    KeepPicturesOutOfTheHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Framelift"));
     // From here on a signal ends the program in order, whatever it is doing:
@@ -130,7 +132,6 @@ int RunWindow(int argc, char** argv, const QString& path)
 
 int RunFramelift(int argc, char** argv)
 {
-    KeepPicturesOutOfTheHeap();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
