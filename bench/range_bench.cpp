@@ -154,6 +154,27 @@ void PrintTally(const char* name, const Tally& t, int titleFrames)
                 t.disagreements, t.unreadable);
 }
 
+// The window saving into folderOut plays the disc and is paused on its
+// first frame; false (said on the output) when the disc does not play.
+bool PausedAtTheStart(bench::BenchWindow& window, const char* disc, const char* folderOut, const char* which)
+{
+    using framelift::test::WaitFor;
+    framelift::MainForm& form = *window.form;
+    framelift::VlcPlayer* player = window.player;
+    window.settings.SnapshotPath = QString::fromLocal8Bit(folderOut);
+    form.transport().BuildSnapshotOptions();
+    form.show();
+    form.transport().OpenMedia(QString::fromLocal8Bit(disc), QStringLiteral("MOVIE"));
+    if (!WaitFor([&] { return player->IsPlaying() && player->currentFrame(); }, 20000)) {
+        std::printf("%s: the disc did not play\n", which);
+        return false;
+    }
+    form.transport().Pause();
+    player->SetPlayPosition(0);
+    WaitFor([&] { return player->CurrentFrame().info.frame == 0; }, 3000);
+    return true;
+}
+
 // The Each Frame case, in a process of its own: the window plays the disc,
 // is paused on its first frame, Each Frame is switched on, the title plays
 // to its end, and the saving finishes.
@@ -162,22 +183,12 @@ int RunEachFrame(int argc, char** argv, const char* disc, const char* folderOut,
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bench::BenchWindow window("[Playback]\r\nHistoryMB=" + QByteArray::number(historyMB) + "\r\n");
-    framelift::Settings& settings = window.settings;
     framelift::VlcPlayer* player = window.player;
     framelift::MainForm& form = *window.form;
-    settings.SnapshotPath = QString::fromLocal8Bit(folderOut);
-    form.transport().BuildSnapshotOptions();
-    form.show();
-    form.transport().OpenMedia(QString::fromLocal8Bit(disc), QStringLiteral("MOVIE"));
-    using framelift::test::WaitFor;
-    if (!WaitFor([&] { return player->IsPlaying() && player->currentFrame(); }, 20000)) {
-        std::printf("eachframe: the disc did not play\n");
+    if (!PausedAtTheStart(window, disc, folderOut, "eachframe"))
         return 1;
-    }
-    // Back to the first frame, paused there, then on, then play.
-    form.transport().Pause();
-    player->SetPlayPosition(0);
-    WaitFor([&] { return player->CurrentFrame().info.frame == 0; }, 3000);
+    using framelift::test::WaitFor;
+    // Paused on the first frame: Each Frame on, then play.
     const qint64 first = player->CurrentFrame().info.frame;
     QElapsedTimer clock;
     clock.start();
@@ -202,21 +213,11 @@ int RunWindowRange(int argc, char** argv, const char* disc, const char* folderOu
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bench::BenchWindow window;
-    framelift::Settings& settings = window.settings;
     framelift::VlcPlayer* player = window.player;
     framelift::MainForm& form = *window.form;
-    settings.SnapshotPath = QString::fromLocal8Bit(folderOut);
-    form.transport().BuildSnapshotOptions();
-    form.show();
-    form.transport().OpenMedia(QString::fromLocal8Bit(disc), QStringLiteral("MOVIE"));
-    using framelift::test::WaitFor;
-    if (!WaitFor([&] { return player->IsPlaying() && player->currentFrame(); }, 20000)) {
-        std::printf("windowrange: the disc did not play\n");
+    if (!PausedAtTheStart(window, disc, folderOut, "windowrange"))
         return 1;
-    }
-    form.transport().Pause();
-    player->SetPlayPosition(0);
-    WaitFor([&] { return player->CurrentFrame().info.frame == 0; }, 3000);
+    using framelift::test::WaitFor;
     form.frameCommands->markIn->trigger();
     player->SetPlayPosition(0.999f);
     WaitFor([&] { return player->CurrentFrame().info.frame >= 495; }, 3000);
