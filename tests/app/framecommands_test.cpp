@@ -486,17 +486,6 @@ TEST(FrameCommands, AFailedWriteStopsTheCaptureWithOneMessageAndCaptureWorksAgai
     ::chmod(QFile::encodeName(base.path()).constData(), 0755);
     ChildRun how;
     how.tmpfsBytes = kDiskBytes;
-    for (const char* disk : {"eachframe", "range"}) {
-        QDir(base.path()).mkdir(disk);
-        how.tmpfs << base.path() + u'/' + disk;
-    }
-    how.environment << "FRAMELIFT_FAULT_DISKS=" + base.path();
-    int status = RunCurrentTestAgain(how);
-    if (status == -2) {
-        const QString why = LastChildRunRefusal();
-        how.tmpfs.clear();
-        how.environment = QStringList{"FRAMELIFT_NO_DISKS=" + why};
-        status = RunCurrentTestAgain(how);
-    }
+    const int status = RunCurrentTestAgainOnSmallDisks(how, base.path(), {"eachframe", "range"});
     EXPECT_EQ(status, 0) << "the rows' own checks failed (their output is above)";
 }

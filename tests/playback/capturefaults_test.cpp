@@ -255,19 +255,8 @@ TEST(CaptureFaults, EachFaultIsSaidOnceAndCaptureWorksAgain)
     ::chmod(QFile::encodeName(base.path()).constData(), 0755);
     ChildRun how;
     how.tmpfsBytes = kDiskBytes;
-    for (const char* disk : {"continuous", "timed", "single"}) {
-        QDir(base.path()).mkdir(disk);
-        how.tmpfs << base.path() + u'/' + disk;
-    }
-    how.environment << "FRAMELIFT_FAULT_DISKS=" + base.path();
-    int status = RunCurrentTestAgain(how);
-    if (status == -2) {
-        // No way to mount here: the other rows still run, the disk rows say why they could not.
-        const QString why = LastChildRunRefusal();
-        how.tmpfs.clear();
-        how.environment = QStringList{"FRAMELIFT_NO_DISKS=" + why};
-        status = RunCurrentTestAgain(how);
-    }
+    // Where no disk can be mounted, the other rows still run and the disk rows say why.
+    const int status = RunCurrentTestAgainOnSmallDisks(how, base.path(), {"continuous", "timed", "single"});
     EXPECT_EQ(status, 0) << "the rows' own checks failed (their output is above)";
 }
 

@@ -1,6 +1,7 @@
 #include "unprivileged.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -165,6 +166,23 @@ int RunCurrentTestAgain(const ChildRun& how)
         return -2;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int RunCurrentTestAgainOnSmallDisks(ChildRun how, const QString& base, const QStringList& disks)
+{
+    for (const QString& disk : disks) {
+        QDir(base).mkdir(disk);
+        how.tmpfs << base + u'/' + disk;
+    }
+    how.environment << QStringLiteral("FRAMELIFT_FAULT_DISKS=") + base;
+    int status = RunCurrentTestAgain(how);
+    if (status == -2) {
+        const QString why = LastChildRunRefusal();
+        how.tmpfs.clear();
+        how.environment = QStringList{QStringLiteral("FRAMELIFT_NO_DISKS=") + why};
+        status = RunCurrentTestAgain(how);
+    }
+    return status;
 }
 
 } // namespace framelift::test

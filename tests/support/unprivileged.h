@@ -33,4 +33,11 @@ int RunCurrentTestAgain(const ChildRun& how);
 // Why RunCurrentTestAgain returned -2, for a skip message.
 QString LastChildRunRefusal();
 
+// For tests whose rows fill small disks: runs the current test again with a
+// tmpfs of how.tmpfsBytes mounted at base/<name> for each name and
+// FRAMELIFT_FAULT_DISKS=base. Where no disk can be mounted, the rows without
+// a disk still run: again without mounts and with FRAMELIFT_NO_DISKS naming
+// the reason. The status of the run, as RunCurrentTestAgain gives it.
+int RunCurrentTestAgainOnSmallDisks(ChildRun how, const QString& base, const QStringList& disks);
+
 } // namespace framelift::test
