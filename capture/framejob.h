@@ -26,6 +26,7 @@
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace framelift {
 
@@ -48,6 +49,15 @@ struct FrameJobProgress {
     double secondsLeft = -1;  // at the pace so far; -1 before it is known
 };
 
+// Frames of the stretch that the disc could not give (unreadable sectors,
+// undecodable pictures), inclusive. The frames around a gap keep their own
+// numbers; a job with gaps saved less than it was asked for.
+struct FrameGap {
+    qint64 first = 0;
+    qint64 last = 0;
+    qint64 count() const { return last - first + 1; }
+};
+
 enum class FrameJobEnd {
     Done,        // every frame of the stretch was saved
     Cancelled,   // stopped on request; what was saved is whole
@@ -66,6 +76,15 @@ struct FrameJobResult {
     // SaveFailed: why this job's first image could not be saved; its folder is
     // empty when another capture's failure stopped the job.
     CaptureFailure saveFailure;
+    // The frames that could not be read, in order; the reading went on past them.
+    std::vector<FrameGap> gaps;
+    qint64 missing() const
+    {
+        qint64 n = 0;
+        for (const FrameGap& g : gaps)
+            n += g.count();
+        return n;
+    }
 };
 
 class FrameJob : public QObject {
