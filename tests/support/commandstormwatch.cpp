@@ -1,0 +1,149 @@
+#include "commandstormwatch.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FRAMELIFT_STORM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FRAMELIFT_STORM_SANITIZED 1
+#endif
+#endif
+
+namespace framelift::test {
+
+namespace {
+
+char pidText[32];
+
+void say(const char* text)
+{
+    if (::write(STDERR_FILENO, text, std::strlen(text)) < 0) {
+        // Nothing more to do on the way out.
+    }
+}
+
+// Only async-signal-safe calls: this runs in a signal handler too.
+void printStacks()
+{
+    std::fflush(stdout);
+    say("\n--- storm: stacks of all threads (gdb) ---\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        const char* argv[] = {"gdb", "-p", pidText, "-batch", "-nx", "-ex", "set pagination off",
+                              "-ex", "set print thread-events off", "-ex", "thread apply all bt 40", nullptr};
+        ::execvp("gdb", const_cast<char* const*>(argv));
+        say("storm: gdb could not be started\n");
+        ::_exit(127);
+    }
+    if (child > 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    say("--- storm: end of stacks ---\n");
+}
+
+void onFatalSignal(int signal)
+{
+    say("\nstorm: the program died of signal ");
+    char number[8];
+    int n = 0;
+    for (int s = signal; s > 0 && n < 6; s /= 10)
+        number[n++] = char('0' + s % 10);
+    while (n > 0) {
+        const char c[2] = {number[--n], 0};
+        say(c);
+    }
+    say(" (");
+    say(strsignal(signal));
+    say(")\n");
+    printStacks();
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void preparePid()
+{
+    std::snprintf(pidText, sizeof pidText, "%d", int(::getpid()));
+    // gdb attaches from a child of this process.
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+}
+
+} // namespace
+
+void PrintStacksOnCrash()
+{
+#ifndef FRAMELIFT_STORM_SANITIZED
+    preparePid();
+    for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+        std::signal(s, onFatalSignal);
+#endif
+}
+
+struct StormWatchdog::State {
+    qint64 limitMs;
+    std::mutex lock;
+    std::condition_variable stop;
+    bool stopping = false;
+    std::atomic<qint64> lastBeat;
+    std::atomic<const char*> doing{"starting"};
+    std::thread thread;
+
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+};
+
+StormWatchdog::StormWatchdog(qint64 limitMs)
+    : d(new State{limitMs, {}, {}, false, State::now(), {}, {}})
+{
+    preparePid();
+    d->thread = std::thread([s = d] {
+        std::unique_lock<std::mutex> guard(s->lock);
+        while (!s->stop.wait_for(guard, std::chrono::milliseconds(500), [s] { return s->stopping; })) {
+            if (State::now() - s->lastBeat.load() < s->limitMs)
+                continue;
+            std::fprintf(stderr, "\nstorm: HANG: nothing moved for %lld ms while %s\n",
+                         static_cast<long long>(s->limitMs), s->doing.load());
+            printStacks();
+            std::fflush(stdout);
+            ::_exit(124);
+        }
+    });
+}
+
+StormWatchdog::~StormWatchdog()
+{
+    {
+        std::lock_guard<std::mutex> guard(d->lock);
+        d->stopping = true;
+    }
+    d->stop.notify_all();
+    d->thread.join();
+    delete d;
+}
+
+void StormWatchdog::Beat(const char* doing)
+{
+    d->doing.store(doing);
+    d->lastBeat.store(State::now());
+}
+
+} // namespace framelift::test
