@@ -251,9 +251,10 @@ QString UsageText()
         "  --help              prints this text\n"
         "\n"
         "Exit status: 0 when done (every frame of the range saved); 1 when the range\n"
-        "could not be saved (the disc cannot be read, an image cannot be written, or\n"
-        "it was interrupted); 2 for a command line that cannot be run, also a title\n"
-        "the disc does not have or a position outside the title.\n");
+        "could not be saved (the disc cannot be read, frames of it could not be read,\n"
+        "an image cannot be written, or it was interrupted); 2 for a command line\n"
+        "that cannot be run, also a title the disc does not have or a position\n"
+        "outside the title.\n");
 }
 
 std::optional<CommandReply> ReplyOf(const CommandLine& command)

@@ -77,6 +77,24 @@ QString SaveFailureText(const CaptureFailure& failure)
         + u' ' + (key.isEmpty() ? failure.detail : DefaultText(key));
 }
 
+// "frames 105-239, 300 and 410-412": the gaps of a run, the first few of
+// them when there are many.
+QString GapList(const std::vector<FrameGap>& gaps)
+{
+    constexpr size_t kShown = 10;
+    QStringList parts;
+    for (size_t i = 0; i < gaps.size() && i < kShown; ++i) {
+        const FrameGap& g = gaps[i];
+        parts << (g.first == g.last ? QString::number(g.first) : QStringLiteral("%1-%2").arg(g.first).arg(g.last));
+    }
+    if (gaps.size() > kShown)
+        parts << QStringLiteral("%1 more stretches").arg(gaps.size() - kShown);
+    QString list = parts.size() == 1 ? parts.first() : parts.mid(0, parts.size() - 1).join(QStringLiteral(", "))
+                                                          + QStringLiteral(" and ") + parts.last();
+    const bool one = gaps.size() == 1 && gaps.front().count() == 1;
+    return (one ? QStringLiteral("frame ") : QStringLiteral("frames ")) + list;
+}
+
 } // namespace
 
 int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
@@ -149,8 +167,22 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
     app.exec();
 
     const QString range = QStringLiteral("frames %1 to %2 of title %3").arg(plan.first).arg(plan.last).arg(plan.title);
+    const qint64 asked = plan.last - plan.first + 1;
+    // Frames the disc could not give are told by number, whatever else
+    // ended the run: the images around them keep their own numbers.
+    const QString gaps = result.gaps.empty() ? QString()
+                                             : QStringLiteral("%1 could not be read (%2 of %3 frames missing)")
+                                                   .arg(GapList(result.gaps))
+                                                   .arg(result.missing())
+                                                   .arg(asked);
     switch (result.end) {
     case FrameJobEnd::Done:
+        if (!gaps.isEmpty()) {
+            if (result.saved == 0)
+                return Failure(gaps + QStringLiteral(": no image saved"));
+            Say(QStringLiteral("%1 images saved (%2) in %3").arg(result.saved).arg(range, plan.request.folder));
+            return Failure(gaps);
+        }
         Say(QStringLiteral("%1 images saved (%2) in %3").arg(result.saved).arg(range, plan.request.folder));
         return 0;
     case FrameJobEnd::OutOfRange:
@@ -166,10 +198,12 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
     case FrameJobEnd::Cancelled:
         break;
     }
+    if (!gaps.isEmpty())
+        Say(gaps);
     return Failure(QStringLiteral("%1: %2 of %3 images saved before it stopped")
                        .arg(interrupted ? QStringLiteral("interrupted") : QStringLiteral("cancelled"))
                        .arg(result.saved)
-                       .arg(plan.last - plan.first + 1));
+                       .arg(asked));
 }
 
 } // namespace framelift

@@ -4,8 +4,10 @@
 // prints its progress on stderr and ends with:
 //   0  every frame of the range was saved;
 //   1  a failure while running: the source does not read as a DVD-Video
-//      (not a disc, damaged, encrypted), a read failed, an image could not
-//      be saved (disk full, no permission, ...), or it was interrupted;
+//      (not a disc, damaged, encrypted), a read failed, frames of the range
+//      could not be read (named by number; the frames around them are
+//      saved under their own numbers), an image could not be saved (disk
+//      full, no permission, ...), or it was interrupted;
 //   2  a command the disc cannot satisfy, like any other bad command line:
 //      a title the disc does not have, a position outside the title, or
 //      --from after --to at the disc's frame rate (with the usage).

@@ -34,6 +34,7 @@ struct FrameJob::State {
     quint64 writerFailures = 0;     // failures the writer had reported when the job started
     DiscError discError = DiscError::None;
     QString detail;
+    std::vector<FrameGap> gaps;     // frames of the stretch the disc could not give
     Clock::time_point startedAt = Clock::now();
     Clock::time_point lastProgress{};
     std::thread thread;
@@ -45,6 +46,27 @@ struct FrameJob::State {
             return titleFrames >= 0 ? titleFrames - 1 : OpenEnd;
         return last;
     }
+    qint64 missing() const
+    {
+        qint64 n = 0;
+        for (const FrameGap& g : gaps)
+            n += g.count();
+        return n;
+    }
+    // Notes frames from..to as lost, the part of them inside the stretch.
+    void addGap(qint64 from, qint64 to)
+    {
+        from = std::max(from, next);
+        if (const qint64 end = knownLast(); end != OpenEnd)
+            to = std::min(to, end);
+        if (from > to)
+            return;
+        if (!gaps.empty() && gaps.back().last + 1 >= from)
+            gaps.back().last = std::max(gaps.back().last, to);
+        else
+            gaps.push_back({from, to});
+        next = std::max(next, to + 1);
+    }
     FrameJobProgress progress(qint64 first) const
     {
         FrameJobProgress p;
@@ -53,7 +75,7 @@ struct FrameJob::State {
         if (end != OpenEnd)
             p.total = std::max<qint64>(0, end - first + 1);
         const qint64 known = p.total >= 0 ? p.total : std::max<qint64>(0, allowed - first + 1);
-        p.waiting = quint64(std::max<qint64>(0, known - qint64(saved)));
+        p.waiting = quint64(std::max<qint64>(0, known - qint64(saved) - missing()));
         const double seconds = std::chrono::duration<double>(Clock::now() - startedAt).count();
         if (saved > 0 && seconds > 0)
             p.secondsLeft = double(p.waiting) / (double(saved) / seconds);
@@ -71,6 +93,7 @@ struct FrameJob::State {
         r.discError = discError;
         r.detail = detail;
         r.saveFailure = saveFailure;
+        r.gaps = gaps;
         return r;
     }
 };
@@ -197,10 +220,23 @@ void FrameJob::Run()
                 EndReading(FrameJobEnd::DiscFailed, reader.Error(), reader.ErrorDetail());
                 return;
             }
-            // The title ended before the frame count said: the stretch ends with it.
             std::lock_guard lock(d->mutex);
-            d->last = d->next - 1;
+            // The frames the disc declares and could not give up to its end
+            // are a gap; otherwise the title ended before the frame count
+            // said (its last picture covers the rest): the stretch ends with it.
+            if (reader.Lost() > 0) {
+                if (d->knownLast() == OpenEnd)
+                    d->last = frames - 1;
+                d->addGap(frames - reader.Lost(), frames - 1);
+            }
+            if (d->knownLast() == OpenEnd || d->next <= d->knownLast())
+                d->last = d->next - 1;
             break;
+        }
+        if (reader.Lost() > 0) {
+            // Lost before this frame: a gap, and this frame keeps its number.
+            std::lock_guard lock(d->mutex);
+            d->addGap(frame->info.frame - reader.Lost(), frame->info.frame - 1);
         }
         // Any capture's failure since the start stops the job, also one the
         // user was already told of (the writer takes jobs again then).

@@ -59,7 +59,7 @@ struct FrameGap {
 };
 
 enum class FrameJobEnd {
-    Done,        // every frame of the stretch was saved
+    Done,        // the stretch was read to its end: every frame saved but the gaps
     Cancelled,   // stopped on request; what was saved is whole
     OutOfRange,  // the stretch is not inside the title (nothing was read)
     DiscFailed,  // the disc could not be opened or read (discError says why)

@@ -23,6 +23,31 @@ int AfterPackHeader(const uint8_t* sector)
     return 14 + (sector[13] & 0x07);
 }
 
+// A BCD byte's value; -1 when a digit is not decimal.
+int Bcd(uint8_t b)
+{
+    return (b >> 4) > 9 || (b & 0x0f) > 9 ? -1 : (b >> 4) * 10 + (b & 0x0f);
+}
+
+// The cell elapsed time of a navigation pack's DSI packet in frames.
+std::optional<int64_t> CellElapsedFrames(const uint8_t* sector)
+{
+    // The DSI packet (private stream 2, substream 1) follows the PCI packet
+    // at 0x400; its general information holds the time at 0x423: hours,
+    // minutes, seconds in BCD, then the rate in the top two bits (01: 25,
+    // 11: 30 frames a second) and the frames in BCD.
+    if (!StartCode(sector + 0x400, 0xbf) || sector[0x406] != 0x01)
+        return std::nullopt;
+    const uint8_t* t = sector + 0x423;
+    const int rateBits = t[3] >> 6;
+    const int rate = rateBits == 1 ? 25 : rateBits == 3 ? 30 : 0;
+    const int hours = Bcd(t[0]), minutes = Bcd(t[1]), seconds = Bcd(t[2]), frames = Bcd(t[3] & 0x3f);
+    if (rate == 0 || hours < 0 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59 || frames < 0
+        || frames >= rate)
+        return std::nullopt;
+    return (int64_t(hours * 60 + minutes) * 60 + seconds) * rate + frames;
+}
+
 } // namespace
 
 PackInfo InspectPack(const uint8_t* sector)
@@ -57,6 +82,7 @@ std::optional<NavTimes> NavTimesOf(const uint8_t* sector)
     NavTimes t;
     t.startPtm = Be32(sector + 0x39);
     t.endPtm = Be32(sector + 0x3d);
+    t.cellElapsedFrames = CellElapsedFrames(sector);
     return t;
 }
 

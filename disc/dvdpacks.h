@@ -19,10 +19,14 @@ struct PackInfo {
 
 PackInfo InspectPack(const uint8_t* sector);
 
-// A navigation pack's VOBU start and end presentation times (90 kHz).
+// A navigation pack's VOBU start and end presentation times (90 kHz), and
+// how far into its cell the VOBU starts, in frames (the DSI packet's cell
+// elapsed time, a BCD time code at 25 or 30 frames a second), when the pack
+// gives one: with it any VOBU of a cell says where the cell's clock starts.
 struct NavTimes {
     uint32_t startPtm = 0;
     uint32_t endPtm = 0;
+    std::optional<int64_t> cellElapsedFrames;
 };
 std::optional<NavTimes> NavTimesOf(const uint8_t* sector);
 

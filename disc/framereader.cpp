@@ -60,12 +60,29 @@ struct FrameReader::Impl {
     int stepsBack = 0;
     bool firstSeen = false;
     qint64 lastDecoded = -1;
+    // The number the next picture decoded should have at most: the frame
+    // after the time the last one covers (more than one frame when a
+    // repeat-field flag holds it longer).
+    qint64 decodedUpTo = -1;
+    // Pictures were lost (damaged data): until the next I picture the ones
+    // decoded refer to pictures that are gone and are left out.
+    bool resync = false;
     bool drained = false;
     std::deque<AvFramePtr> ready;
-    // Whether each picture under way was coded interlaced: the deinterlace
-    // filters hand out new pictures without the flag.
-    std::map<qint64, bool> codedInterlaced;
+    // What is known of each picture under way: whether it was coded
+    // interlaced (the deinterlace filters hand out new pictures without the
+    // flag) and the frame after the time it covers.
+    struct Coded {
+        bool interlaced = false;
+        qint64 upTo = 0;
+    };
+    std::map<qint64, Coded> coded;
     bool lastInterlaced = false;
+    // The frame after the time covered by the pictures handed out (or passed
+    // over) since the seek: a picture that comes later says the frames
+    // between were lost.
+    qint64 coveredUpTo = 0;
+    qint64 lost = 0; // the frames lost just before what Read gave last
     DiscError error = DiscError::None;
     QString detail;
 
@@ -97,9 +114,11 @@ bool FrameReader::Impl::StartRun(const VobuRef& from)
 {
     stream->Start(from.cell, from.sector);
     ready.clear();
-    codedInterlaced.clear();
+    coded.clear();
     deinterlacer.Reset();
     lastDecoded = -1;
+    decodedUpTo = -1;
+    resync = false;
     firstSeen = false;
     drained = false;
     if (!decoder.Restart(stream.get(), map.get(), options.threads)) {
@@ -117,6 +136,8 @@ bool FrameReader::Impl::SeekTo(qint64 frame)
     error = DiscError::None;
     detail.clear();
     target = frame;
+    coveredUpTo = frame;
+    lost = 0;
     feedFrom = qMax<qint64>(0, frame - (deinterlacer.active() ? kFilterContext : 0));
     runStart = map->Locate(feedFrom);
     stepsBack = 0;
@@ -127,20 +148,36 @@ AvFramePtr FrameReader::Impl::NextPicture()
 {
     if (!title || !stream)
         return nullptr;
+    lost = 0;
     for (;;) {
         if (!ready.empty()) {
             AvFramePtr picture = std::move(ready.front());
             ready.pop_front();
-            if (picture->pts < target)
+            const auto known = coded.find(picture->pts);
+            const bool interlaced = known != coded.end() ? known->second.interlaced : picture->interlaced_frame != 0;
+            const qint64 upTo = known != coded.end() ? known->second.upTo : picture->pts + 1;
+            coded.erase(coded.begin(), coded.upper_bound(picture->pts));
+            if (picture->pts < target) {
+                coveredUpTo = qMax(coveredUpTo, upTo);
                 continue;
+            }
+            lost = qMax<qint64>(0, picture->pts - qMax(target, coveredUpTo));
             target = picture->pts + 1;
-            const auto coded = codedInterlaced.find(picture->pts);
-            lastInterlaced = coded != codedInterlaced.end() ? coded->second : picture->interlaced_frame != 0;
-            codedInterlaced.erase(codedInterlaced.begin(), codedInterlaced.upper_bound(picture->pts));
+            coveredUpTo = qMax(target, upTo);
+            lastInterlaced = interlaced;
             return picture;
         }
-        if (drained || error != DiscError::None)
+        if (error != DiscError::None)
             return nullptr;
+        if (drained) {
+            // The frames the title declares past the last picture it gave.
+            const qint64 from = qMax(target, coveredUpTo);
+            if (title && from < title->frameCount) {
+                lost = title->frameCount - from;
+                target = coveredUpTo = title->frameCount;
+            }
+            return nullptr;
+        }
         AvFramePtr picture = decoder.Next(feedFrom);
         if (!picture) {
             if (stream->error() != DiscError::None) {
@@ -162,11 +199,20 @@ AvFramePtr FrameReader::Impl::NextPicture()
             continue;
         }
 
-        qint64 number;
-        if (picture->pts != AV_NOPTS_VALUE)
+        // A picture that cannot be numbered is left out: a frame missing is
+        // a gap the caller sees, a number made up would shift the frames.
+        if (picture->pts == VideoDecoder::kUnplacedPts)
+            continue;
+        qint64 number, upTo;
+        if (picture->pts != AV_NOPTS_VALUE) {
             number = map->FrameAt(picture->pts);
-        else
+            // A repeat-field flag holds the picture half a frame longer per field.
+            const int64_t period = map->FramePeriod();
+            upTo = qMax(number + 1, map->FrameAt(picture->pts + period + picture->repeat_pict * period / 2));
+        } else {
             number = lastDecoded >= 0 ? lastDecoded + 1 : runStart.firstFrame;
+            upTo = number + 1;
+        }
         if (!firstSeen) {
             firstSeen = true;
             // The run began too late for the frame it wants: the pictures
@@ -185,11 +231,23 @@ AvFramePtr FrameReader::Impl::NextPicture()
         // past the title's end as the disc declares it: not handed out.
         if (number <= lastDecoded || number >= title->frameCount)
             continue;
+        // Later than the last picture's time reaches: pictures were lost on
+        // the way, and the ones up to the next I picture are built on them.
+        // (Before the frame the run keeps, pictures nothing refers to are
+        // not decoded at all: no continuity to go by there.)
+        if (lastDecoded >= 0 && number > qMax(decodedUpTo, feedFrom))
+            resync = true;
+        if (resync) {
+            if (picture->pict_type != AV_PICTURE_TYPE_I)
+                continue;
+            resync = false;
+        }
         lastDecoded = number;
+        decodedUpTo = upTo;
         if (number < feedFrom)
             continue;
         picture->pts = number;
-        codedInterlaced[number] = picture->interlaced_frame != 0;
+        coded[number] = Coded{picture->interlaced_frame != 0, upTo};
         if (!deinterlacer.active()) {
             ready.push_back(std::move(picture));
         } else if (!deinterlacer.Push(picture.get(), ready)) {
@@ -330,6 +388,11 @@ std::optional<FrameInfo> FrameReader::Skip()
     if (!picture)
         return std::nullopt;
     return d->InfoOf(picture->pts);
+}
+
+qint64 FrameReader::Lost() const
+{
+    return d->lost;
 }
 
 DiscError FrameReader::Error() const

@@ -2,12 +2,14 @@
 // The frame-exact reader: decodes a title of a disc from any frame, much
 // faster than real time, and knows which frame each picture is.
 //
-// Frames are numbered from 0 in the title, in display order, one number per
-// decoded picture: a picture's number is its start time on the title's
+// Frames are numbered from 0 in the title, in display order: a picture's
+// number is its start time on the title's
 // clock divided by the frame period, each cell counted from its first
-// VOBU's start time and its first frame, so cells and time-stamp jumps do
-// not disturb the numbering. A picture the disc gives no time stamp takes
-// the number after the previous one. (A picture held longer by a repeat-
+// VOBU's start time and its first frame, so cells, time-stamp jumps and
+// damage do not disturb the numbering. A picture the disc gives no time
+// stamp takes the number after the previous one. Pictures that are damaged,
+// that rest on damaged ones or whose cell's clock is unknown are left out,
+// never numbered by counting: Lost() says how many frames went. (A picture held longer by a repeat-
 // field flag is still one picture and one number; on soft-telecined film
 // the number after it is then one more than the picture count, since
 // numbers follow time.)
@@ -74,6 +76,11 @@ public:
     // The next frame's information without making its image (the picture
     // is still decoded and deinterlaced).
     std::optional<FrameInfo> Skip();
+    // How many frames the disc could not give just before the frame the
+    // last Read or Skip gave (damaged or unreadable pictures), or before the
+    // title's end when it gave none: those frames are lost, and the frame
+    // given keeps its own number. 0 when nothing was lost.
+    qint64 Lost() const;
 
     DiscError Error() const;
     QString ErrorDetail() const;

@@ -55,21 +55,40 @@ TitleMap::TitleMap(dvd_file_t* vobs, const vobu_admap_t* admap, TitleInfo& title
         cell.vobus.assign(from, to);
         cell.vobuFrames.assign(cell.vobus.size(), -1);
 
-        const std::optional<NavTimes> first = ReadNav(vobs_, span.firstSector);
-        if (!first)
+        cell.startPts = CellStart(span, cell.vobus);
+        if (!cell.startPts)
             continue;
-        cell.startPts = first->startPtm;
         // The cell's exact length: from its first VOBU's start to its last
         // VOBU's end. Kept only when it agrees with the IFO within a second.
         if (!cell.vobus.empty()) {
             if (const std::optional<NavTimes> last = ReadNav(vobs_, cell.vobus.back())) {
-                const qint64 frames = Periods(PtsDelta(first->startPtm, last->endPtm), period_);
+                const qint64 frames = Periods(PtsDelta(*cell.startPts, last->endPtm), period_);
                 if (frames > 0 && std::llabs(frames - span.frames) <= title.rate.nominal())
                     span.frames = frames;
             }
         }
     }
     NumberCells(title);
+}
+
+std::optional<int64_t> TitleMap::CellStart(const CellSpan& span, const std::vector<uint32_t>& vobus) const
+{
+    if (const std::optional<NavTimes> first = ReadNav(vobs_, span.firstSector))
+        return first->startPtm;
+    // The first navigation pack is damaged: any later one of the cell says
+    // where the cell's clock starts, by its start time less its elapsed
+    // time in the cell. Without one, the cell's pictures cannot be placed
+    // (the reader leaves them out rather than guess their numbers).
+    for (const uint32_t sector : vobus) {
+        if (sector == span.firstSector)
+            continue;
+        const std::optional<NavTimes> nav = ReadNav(vobs_, sector);
+        if (nav && nav->cellElapsedFrames) {
+            const int64_t start = (int64_t(nav->startPtm) - *nav->cellElapsedFrames * period_) % kPtsWrap;
+            return start < 0 ? start + kPtsWrap : start;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<int64_t> TitleMap::TitleTime(int cell, int64_t pts) const
@@ -94,6 +113,8 @@ qint64 TitleMap::VobuFrame(int c, int index)
     const std::optional<NavTimes> nav = ReadNav(vobs_, cell.vobus[size_t(index)]);
     if (nav && cell.startPts) {
         frame = span.firstFrame + Periods(PtsDelta(*cell.startPts, nav->startPtm), period_);
+    } else if (nav && nav->cellElapsedFrames) {
+        frame = span.firstFrame + *nav->cellElapsedFrames;
     } else {
         // No time to go by: a guess from the sector's place in the cell. The
         // reader corrects a guess that lands late by stepping back.

@@ -2,7 +2,8 @@
 // Where each frame of a title lies on the disc and in time. A cell's frames
 // are numbered from its first VOBU's start time (the NAV pack's VOBU_S_PTM),
 // so a jump of the time stamps between cells (a new VOB, another clip) does
-// not disturb the numbering. Opening reads two navigation packs per cell and
+// not disturb the numbering; when that pack is damaged, a later one of the
+// cell gives the same start by its elapsed time in the cell. Opening reads two navigation packs per cell and
 // makes the cells' frame counts exact (the IFO's playback times are rounded
 // on some discs); seeking finds the VOBU at or before a frame by a binary
 // search over the VOBU address map, reading navigation packs as it goes and
@@ -52,6 +53,8 @@ private:
         std::vector<qint64> vobuFrames;  // first frame of each, -1 until read
     };
     qint64 VobuFrame(int cell, int index);
+    // Where a cell's clock starts (its first VOBU's start time).
+    std::optional<int64_t> CellStart(const CellSpan& span, const std::vector<uint32_t>& vobus) const;
 
     dvd_file_t* vobs_;
     const TitleInfo& title_;

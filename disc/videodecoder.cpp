@@ -127,12 +127,20 @@ AvFramePtr VideoDecoder::Next(qint64 skipBefore)
         if (p->pos >= 0)
             cell_ = stream_->CellAt(p->pos);
         std::optional<int64_t> time;
-        if (p->pts != AV_NOPTS_VALUE)
+        bool unplaced = false;
+        if (p->pts != AV_NOPTS_VALUE) {
             time = map_->TitleTime(cell_, p->pts);
-        time = times_.Fill(p->data, p->size, time, map_->FramePeriod());
-        p->pts = time ? *time : AV_NOPTS_VALUE;
+            // A time stamp of a cell whose clock is unknown: neither this
+            // picture nor the ones counted from it can be numbered.
+            unplaced = !time;
+        }
+        if (unplaced)
+            times_.Reset();
+        else
+            time = times_.Fill(p->data, p->size, time, map_->FramePeriod());
+        p->pts = unplaced ? kUnplacedPts : time ? *time : AV_NOPTS_VALUE;
         p->dts = AV_NOPTS_VALUE;
-        const bool early = p->pts != AV_NOPTS_VALUE && map_->FrameAt(p->pts) < skipBefore;
+        const bool early = time && map_->FrameAt(*time) < skipBefore;
         codec_->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         const int sent = avcodec_send_packet(codec_.get(), p);
         av_packet_unref(p);

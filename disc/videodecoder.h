@@ -27,9 +27,13 @@ public:
     // Starts decoding what the stream gives from its current start (call
     // after VobStream::Start). False when FFmpeg cannot be set up.
     bool Restart(VobStream* stream, const TitleMap* map, int threads);
+    // The pts of a picture whose time stamp lies on a cell's clock that is
+    // not known (its navigation packs are damaged): it has no number.
+    static constexpr int64_t kUnplacedPts = AV_NOPTS_VALUE + 1;
+
     // The next picture in display order, its pts on the title's clock
-    // (AV_NOPTS_VALUE when the disc gave none); null at the end of the
-    // stream or on a failure (failed()).
+    // (AV_NOPTS_VALUE when the disc gave none, kUnplacedPts when it cannot
+    // be placed); null at the end of the stream or on a failure (failed()).
     AvFramePtr Next(qint64 skipBefore);
     bool failed() const { return failed_; }
 

@@ -3,6 +3,7 @@
 // disc, the exit statuses (0 saved, 1 a failure with its reason, 2 a command
 // the disc cannot satisfy, with the usage) and a full disk.
 #include "combing.h"
+#include "damagedisc.h"
 #include "savedimages.h"
 #include "scrambledisc.h"
 #include "tempfolder.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -227,4 +230,72 @@ TEST(SaveRange, FramesAreDeinterlacedAsTheWindowShowsThem)
     }
     EXPECT_GT(combing[0], 10.0) << "with deinterlacing off the saved frames are combed";
     EXPECT_LT(combing[1], combing[0] / 5) << "with yadif chosen in the window the saved frames are not";
+}
+
+TEST(SaveRange, FramesThatCannotBeReadAreToldByNumberAndTheOthersKeepTheirOwn)
+{
+    // Noise over ISO sectors 600-999 of the movie disc (a stretch in its
+    // second and third chapters, navigation packs and all).
+    QTemporaryDir scratch;
+    const QString damaged = scratch.filePath("damaged.iso");
+    ASSERT_TRUE(CopyWithNoise(kFixtures + "/movie.iso", damaged, 600, 400, 7));
+    Headless h;
+    const QString out = h.folder.file("out");
+    const Headless::Result r =
+        h.run({"--save-range", damaged, "--title", "1", "--from", "0", "--to", "499", "--out", out});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("-1")) << r.err.toStdString();
+
+    const QList<SavedImage> images = ReadSavedImages(out);
+    ASSERT_GT(images.size(), 250) << r.err.toStdString();
+    ASSERT_LT(images.size(), 500);
+    QSet<qint64> saved;
+    qint64 previous = -1;
+    for (const SavedImage& s : images) {
+        EXPECT_GT(s.frame, previous) << s.name.toStdString() << ": in order, each frame once";
+        previous = s.frame;
+        saved.insert(s.frame);
+        if (s.pixels >= 0)
+            EXPECT_EQ(s.pixels, s.frame) << s.name.toStdString() << " is labelled " << s.frame << " and shows "
+                                         << s.pixels;
+    }
+    EXPECT_TRUE(saved.contains(0) && saved.contains(499)) << "the frames around the damage are saved";
+
+    // The message names exactly the frames that are not there.
+    const QRegularExpressionMatch told =
+        QRegularExpression(QStringLiteral("frames? ([-0-9, and]+) could not be read \\((\\d+) of 500 frames missing\\)"))
+            .match(r.err);
+    ASSERT_TRUE(told.hasMatch()) << r.err.toStdString();
+    QSet<qint64> missing;
+    for (QString part : told.captured(1).split(QRegularExpression(QStringLiteral(", | and ")))) {
+        const QStringList ends = part.split(u'-');
+        for (qint64 f = ends.first().toLongLong(); f <= ends.last().toLongLong(); ++f)
+            missing.insert(f);
+    }
+    EXPECT_EQ(told.captured(2).toInt(), missing.size());
+    EXPECT_EQ(missing.size() + images.size(), 500);
+    for (qint64 f = 0; f < 500; ++f)
+        EXPECT_NE(missing.contains(f), saved.contains(f)) << "frame " << f;
+    EXPECT_TRUE(r.err.contains(QStringLiteral("%1 images saved").arg(images.size()))) << r.err.toStdString();
+    EXPECT_EQ(StrayFiles(out, "CFG_"), QStringList());
+}
+
+TEST(SaveRange, ATitleWhoseVideoIsAllZerosIsAFailureNotANegativeCount)
+{
+    QTemporaryDir scratch;
+    const QString zeroed = scratch.filePath("zeroed");
+    ASSERT_TRUE(CopyWithVobsZeroed(kFixtures + "/movie", zeroed));
+    for (const QStringList& range : {QStringList{"0", "499"}, QStringList{"10", "20"}}) {
+        SCOPED_TRACE(range.join(' ').toStdString());
+        Headless h;
+        const QString out = h.folder.file("out");
+        const Headless::Result r = h.run(
+            {"--save-range", zeroed, "--title", "1", "--from", range[0], "--to", range[1], "--out", out});
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("frames %1-%2 could not be read").arg(range[0], range[1])))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("no image saved")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("-1 ")) << r.err.toStdString();
+        EXPECT_TRUE(ReadSavedImages(out).isEmpty());
+    }
 }

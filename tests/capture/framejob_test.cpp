@@ -3,6 +3,7 @@
 // agreeing with the pixels; an open stretch reads no further than it is
 // allowed; Cancel leaves only whole images; a stretch outside the title, a
 // disc that cannot be read and a folder that cannot be written say so.
+#include "damagedisc.h"
 #include "savedimages.h"
 #include "scrambledisc.h"
 #include "tempfolder.h"
@@ -279,4 +280,44 @@ TEST(FrameJob, AnotherCapturesFailureStopsItEvenAfterTheUserWasTold)
     EXPECT_EQ(ReadSavedImages(run.folder()).size(), 5);
     Pump(100);
     EXPECT_EQ(run.failures.size(), 1) << "no second failure";
+}
+
+TEST(FrameJob, FramesTheDiscCannotGiveAreGapsAndTheOthersKeepTheirNumbers)
+{
+    // Noise over ISO sectors 600-999 of the movie disc; stretches across the
+    // damage, ending in it and lying inside it.
+    TempFolder scratch;
+    const QString damaged = scratch.file("damaged.iso");
+    ASSERT_TRUE(CopyWithNoise(kFixtures + "/movie.iso", damaged, 600, 400, 7));
+    const struct {
+        qint64 first, last;
+    } cases[] = {{100, 420}, {140, 250}, {200, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last));
+        JobRun run;
+        run.start(run.plan(damaged, 1, c.first, c.last));
+        ASSERT_TRUE(run.finish());
+        const FrameJobResult& r = *run.result;
+        EXPECT_EQ(r.end, FrameJobEnd::Done);
+        EXPECT_EQ(r.total, c.last - c.first + 1);
+        ASSERT_FALSE(r.gaps.empty());
+        EXPECT_EQ(qint64(r.saved) + r.missing(), r.total);
+        const QList<SavedImage> images = ReadSavedImages(run.folder());
+        EXPECT_EQ(images.size(), qint64(r.saved));
+        // Every frame of the stretch is either saved, under its own number,
+        // or in a gap; never both.
+        qint64 at = c.first;
+        size_t gap = 0;
+        for (const SavedImage& image : images) {
+            while (gap < r.gaps.size() && r.gaps[gap].first == at)
+                at = r.gaps[gap++].last + 1;
+            EXPECT_EQ(image.frame, at) << image.name.toStdString();
+            EXPECT_TRUE(image.pixels < 0 || image.pixels == image.frame) << image.name.toStdString();
+            at = image.frame + 1;
+        }
+        while (gap < r.gaps.size() && r.gaps[gap].first == at)
+            at = r.gaps[gap++].last + 1;
+        EXPECT_EQ(gap, r.gaps.size()) << "the gaps lie between the images, in order";
+        EXPECT_EQ(at, c.last + 1);
+    }
 }

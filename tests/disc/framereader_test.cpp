@@ -6,6 +6,7 @@
 #include "disc/framereader.h"
 #include "disc/timecode.h"
 #include "combing.h"
+#include "damagedisc.h"
 #include "framecode.h"
 #include "scrambledisc.h"
 #include "settings/languagekeys.h"
@@ -381,6 +382,63 @@ TEST(FrameReader, DamagedVideoIsSkippedInOrder)
     EXPECT_EQ(last, 299) << "reading goes on past the damage: " << reader.ErrorDetail().toStdString();
     EXPECT_GT(read, 200);
     EXPECT_GT(readable, 150);
+}
+
+TEST(FrameReader, FramesPastDamageKeepTheirOwnNumbers)
+{
+    // Noise over a stretch of a title's sectors, pack headers and all: the
+    // pictures there are lost, and every picture after them still carries
+    // the number of the frame it shows. A disc of I and P pictures (movie)
+    // and one with B pictures in open GOPs (ntsc).
+    const struct {
+        const char* disc;
+        qint64 firstSector, sectors; // ISO sectors
+        qint64 lostFrom, lostTo;     // at least these frames are lost (inside the damage)
+    } cases[] = {
+        {"movie.iso", 600, 400, 200, 300},
+        {"ntsc.iso", 500, 150, 150, 160},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disc);
+        TempFolder temp;
+        const QString damaged = temp.file("damaged.iso");
+        ASSERT_TRUE(test::CopyWithNoise(kFixtures + u'/' + c.disc, damaged, c.firstSector, c.sectors, 7));
+        FrameReader reader;
+        ASSERT_TRUE(OpenTitle(reader, damaged, 1));
+        const qint64 frames = reader.Title()->frameCount;
+        qint64 last = -1, lost = 0;
+        int read = 0, shown = 0;
+        while (const std::optional<DecodedFrame> f = reader.Read()) {
+            EXPECT_EQ(f->info.frame, last + 1 + reader.Lost()) << "every frame is given or told lost";
+            lost += reader.Lost();
+            last = f->info.frame;
+            ++read;
+            const int code = DecodeFrameNumber(*f->image);
+            if (code >= 0) {
+                ++shown;
+                EXPECT_EQ(code, f->info.frame) << "the picture numbered " << f->info.frame << " shows frame " << code;
+            }
+            EXPECT_FALSE(f->info.frame >= c.lostFrom && f->info.frame <= c.lostTo)
+                << "frame " << f->info.frame << " lay in the noise";
+        }
+        EXPECT_EQ(int(reader.Error()), int(DiscError::None)) << reader.ErrorDetail().toStdString();
+        EXPECT_EQ(last, frames - 1) << "reading goes on past the damage to the title's end";
+        EXPECT_EQ(reader.Lost(), 0);
+        EXPECT_LT(read, frames) << "the frames in the noise are not made up";
+        EXPECT_EQ(read + lost, frames);
+        EXPECT_GT(shown, frames / 2);
+
+        // A seek into the damage lands on the first frame after it that can
+        // be given, and says how many it could not.
+        const qint64 into = (c.lostFrom + c.lostTo) / 2;
+        ASSERT_TRUE(reader.Seek(into));
+        const std::optional<DecodedFrame> after = reader.Read();
+        ASSERT_TRUE(after) << reader.ErrorDetail().toStdString();
+        EXPECT_GT(after->info.frame, c.lostTo);
+        EXPECT_EQ(after->info.frame - reader.Lost(), into);
+        const int code = DecodeFrameNumber(*after->image);
+        EXPECT_TRUE(code < 0 || code == after->info.frame) << code;
+    }
 }
 
 TEST(FrameReader, NothingReachesStderr)
