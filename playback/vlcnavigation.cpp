@@ -5,6 +5,7 @@
 
 #include "capture/imageencoder.h"
 #include "disc/timecode.h"
+#include "playback/framematch.h"
 
 #include <vlc/vlc.h>
 
@@ -135,8 +136,17 @@ bool VlcPlayer::CheckResume(const QImage& picture, quint64 shownAs)
 {
     if (exact_.state() != PausedFrame::State::Resuming)
         return true;
-    const std::optional<qint64> frame =
-        shownAs > resumeShownFrom_ ? exact_.Locate(picture) : std::optional<qint64>();
+    std::optional<qint64> frame;
+    if (shownAs > resumeShownFrom_) {
+        frame = exact_.Locate(picture);
+        // The frames around it are still being read: the frame on screen
+        // itself is known already, and a title's or a chapter's first
+        // picture can come before they are.
+        const DecodedFrame& target = exact_.frame();
+        if (!frame && exact_.Busy() && target.image && target.image->size() == picture.size()
+            && ThumbnailDistance(MakeThumbnail(picture), MakeThumbnail(*target.image)) <= kSameFrameDistance)
+            frame = target.info.frame;
+    }
     if (frame)
         estimator_.Rebase(shownAs, *frame); // counting from a known frame is exact
     if ((frame && *frame >= resumeTarget_) || resumeClock_.hasExpired(kResumeCapMs)) {
@@ -285,6 +295,9 @@ int VlcPlayer::CurrentChapter() const
         return 0;
     if (paused_ && ExactShown())
         return exact_.frame().info.chapter;
+    // In a menu libVLC's chapter names the menu, not a chapter of a title.
+    if (CurrentTitle() <= 0)
+        return 0;
     const TitleInfo* t = TitleOf(CurrentTitle());
     quint64 shownAs = 0;
     const qint64 frame = t && frames_.current(shownAs) ? estimator_.Frame(t->rate, shownAs) : -1;
@@ -467,7 +480,10 @@ bool VlcPlayer::HasDiscMenu(DiscMenu menu) const
 }
 
 // libVLC keeps the disc's menus as title 0, whose "chapters" call them:
-// 1 the root menu, 2 the title menu.
+// 1 the root menu, 2 the title menu. It gets there through the root menu
+// first, so a disc with a title menu and no root menu cannot be sent to it
+// that way: libVLC would stay in the title and still name title 0. Such a
+// disc is opened again instead, and libVLC opens a disc in its title menu.
 void VlcPlayer::ShowDiscMenu(DiscMenu menu)
 {
     if (!active_ || ended_ || !HasDiscMenu(menu))
@@ -475,13 +491,22 @@ void VlcPlayer::ShowDiscMenu(DiscMenu menu)
     EndResume();
     exact_.Release();
     pendingSeek_ = {};
+    estimator_.Seeked();
+    if (menu == DiscMenu::Title && !menus_.root) {
+        stopNow();
+        try {
+            begin();
+        } catch (const PlayerError&) {
+            // The player falls idle, as for any disc it cannot play.
+        }
+        return;
+    }
     if (paused_) {
         // A menu waits for the viewer's keys: it plays.
         paused_ = false;
         repeatWatch_ = Resumed;
         libvlc_media_player_set_pause(mp_, 0);
     }
-    estimator_.Seeked();
     libvlc_media_player_set_title(mp_, 0);
     libvlc_media_player_set_chapter(mp_, menu == DiscMenu::Title ? 2 : 1);
 }

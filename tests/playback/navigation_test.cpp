@@ -382,15 +382,51 @@ TEST_F(NavigationTest, AnglesAndDiscMenusFollowTheDisc)
     player.StopPlayback();
     player.ClearItems();
 
-    // The menu disc has a title menu; from a title it goes back to it.
+    // The menu disc has a title menu and no root menu, and starts in it:
+    // no title there, nor a chapter of one.
     Play("menu.iso");
     EXPECT_TRUE(player.HasDiscMenu(DiscMenu::Title));
     EXPECT_FALSE(player.HasDiscMenu(DiscMenu::Root));
-    player.ChooseTitle(2);
-    ASSERT_TRUE(WaitFor([&] { return Code(player.currentFrame()) >= 500; }, 8000));
-    player.ShowDiscMenu(DiscMenu::Title);
-    ASSERT_TRUE(WaitFor([&] { return Code(player.currentFrame()) == 1000; }, 8000)) << "the menu's picture";
+    EXPECT_EQ(Code(player.currentFrame()), 1000);
     EXPECT_EQ(player.CurrentTitle(), 0);
+    EXPECT_EQ(player.CurrentChapter(), 0);
+    // From early in title 2 (frames 500-599, 4 s) it goes back to the menu.
+    // Title 2's own pictures first: the menu's picture (1000) is still on
+    // screen for a moment after the title is chosen.
+    player.ChooseTitle(2);
+    ASSERT_TRUE(WaitFor([&] {
+        const int code = Code(player.currentFrame());
+        return code >= 500 && code < 540 && player.CurrentTitle() == 2;
+    }, 8000));
+    player.ShowDiscMenu(DiscMenu::Title);
+    // The title state follows the pictures: 2 while title 2's show, 0 (and
+    // no chapter) from the menu's first picture on. The menu comes because
+    // it was asked for: the title does not play on to its end, after which
+    // the disc goes back to its menu by itself.
+    int lastOfTitle = -1;
+    int titleInTitle = 2;
+    int titleAtMenu = -1, chapterAtMenu = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        const int code = Code(player.currentFrame());
+        const int title = player.CurrentTitle();
+        if (code >= 500 && code < 600) {
+            lastOfTitle = code;
+            if (title != 2)
+                titleInTitle = title;
+        }
+        if (code != 1000)
+            return false;
+        titleAtMenu = title;
+        chapterAtMenu = player.CurrentChapter();
+        return true;
+    }, 8000)) << "the menu's picture";
+    EXPECT_EQ(titleAtMenu, 0);
+    EXPECT_EQ(chapterAtMenu, 0);
+    EXPECT_EQ(titleInTitle, 2) << "a title's picture with the menu's title state";
+    EXPECT_LT(lastOfTitle, 580) << "the title played to its end: the menu was never called";
+    Pump(300);
+    EXPECT_EQ(player.CurrentTitle(), 0);
+    EXPECT_EQ(player.CurrentChapter(), 0);
     // Paused in the menu there is no frame of a title to name; choosing a
     // title lands on its first frame, and playing goes on from there.
     player.PausePlayback();
