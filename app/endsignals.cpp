@@ -41,8 +41,12 @@ EndSignals::EndSignals(QObject* parent) : QObject(parent)
 
 EndSignals::~EndSignals()
 {
+    // Once an end was asked for, the program is ending as asked: a repeat
+    // (Ctrl+C pressed again) must not cut short what the first one started,
+    // the last destructors and the exit status. Otherwise the default
+    // handling comes back.
     for (int s : kSignals)
-        std::signal(s, SIG_DFL);
+        std::signal(s, received_ ? SIG_IGN : SIG_DFL);
     for (int& fd : g_pipe) {
         if (fd >= 0)
             ::close(fd);

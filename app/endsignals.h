@@ -2,7 +2,9 @@
 // SIGTERM, SIGINT and SIGHUP end the program the way closing its window
 // does: the handler only notes the signal (a byte on a pipe), and the window's
 // thread ends the event loop, so every destructor runs: the image writer
-// finishes its queue, the lock is released and the exit status is 0.
+// finishes its queue, the lock is released and the exit status is 0 (1 for
+// an interrupted --save-range). The same signals coming again while the
+// program ends change nothing, also after this object is gone.
 #include <QObject>
 
 class QSocketNotifier;
@@ -14,7 +16,9 @@ class EndSignals : public QObject {
 public:
     // Installs the handlers; one instance at a time.
     explicit EndSignals(QObject* parent = nullptr);
-    ~EndSignals() override; // restores the default handling
+    // Restores the default handling; after a signal arrived, the signals
+    // stay ignored for the rest of the program's end.
+    ~EndSignals() override;
 
     // True once one of the signals has arrived.
     bool Received() const { return received_; }

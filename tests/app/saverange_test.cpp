@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -297,5 +298,47 @@ TEST(SaveRange, ATitleWhoseVideoIsAllZerosIsAFailureNotANegativeCount)
         EXPECT_TRUE(r.err.contains("no image saved")) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("-1 ")) << r.err.toStdString();
         EXPECT_TRUE(ReadSavedImages(out).isEmpty());
+    }
+}
+
+TEST(SaveRange, InterruptsAfterTheFirstDoNotCutItsEndShort)
+{
+    // The first SIGINT ends the run cleanly with status 1 after it told what
+    // was saved; more of them while it ends (a user pressing Ctrl+C again,
+    // 0.2 s later, or many times) change nothing of that. Repeated runs, as
+    // the moment that counts is short.
+    for (const int spacingMs : {200, 20, 2, 1, 0}) {
+        SCOPED_TRACE(spacingMs);
+        Headless h;
+        const QString out = h.folder.file("out");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+        p.setProcessEnvironment(env);
+        p.start(h.folder.file("framelift"),
+                {"--save-range", kFixtures + "/movie.iso", "--title", "1", "--from", "0", "--to", "499", "--out", out});
+        p.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        while (!err.contains("frames saved") && p.waitForReadyRead(20000))
+            err += p.readAllStandardError();
+        ASSERT_TRUE(err.contains("frames saved")) << err.toStdString();
+        const pid_t pid = pid_t(p.processId());
+        ASSERT_EQ(::kill(pid, SIGINT), 0);
+        // Again and again until it has ended (the first one after spacingMs).
+        while (!p.waitForFinished(spacingMs > 0 ? spacingMs : 1)) {
+            if (::kill(pid, SIGINT) != 0)
+                break;
+            if (spacingMs == 0)
+                for (int i = 0; i < 50 && ::kill(pid, SIGINT) == 0; ++i)
+                    QThread::usleep(100);
+        }
+        ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(20000));
+        err += p.readAllStandardError();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "killed by a later SIGINT: " << err.toStdString();
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("interrupted: ")) << err.toStdString();
+        EXPECT_EQ(CheckRun(ReadSavedImages(out), 0), "");
+        EXPECT_EQ(StrayFiles(out, "CFG_"), QStringList());
     }
 }
