@@ -473,8 +473,8 @@ TEST(FrameCommands, AFailedWriteStopsTheCaptureWithOneMessageAndCaptureWorksAgai
         const QString disks = qEnvironmentVariable("FRAMELIFT_FAULT_DISKS");
         for (const Fault& f : kFaults) {
             if (f.needsDisk && disks.isEmpty()) {
-                std::printf("[ SKIPPED  ] %s: no small disk to fill (%s)\n", f.name,
-                            qPrintable(qEnvironmentVariable("FRAMELIFT_NO_DISKS")));
+                SkipRow(QString::fromUtf8(f.name) + ": no small disk to fill ("
+                        + qEnvironmentVariable("FRAMELIFT_NO_DISKS") + ")");
                 continue;
             }
             runFault(f, disks);
@@ -486,6 +486,5 @@ TEST(FrameCommands, AFailedWriteStopsTheCaptureWithOneMessageAndCaptureWorksAgai
     ::chmod(QFile::encodeName(base.path()).constData(), 0755);
     ChildRun how;
     how.tmpfsBytes = kDiskBytes;
-    const int status = RunCurrentTestAgainOnSmallDisks(how, base.path(), {"eachframe", "range"});
-    EXPECT_EQ(status, 0) << "the rows' own checks failed (their output is above)";
+    ExpectChildRunPassed(RunCurrentTestAgainOnSmallDisks(how, base.path(), {"eachframe", "range"}));
 }

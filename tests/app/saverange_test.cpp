@@ -160,10 +160,7 @@ TEST(SaveRange, AFullDiskEndsWithStatusOneAndOnlyWholeImages)
         how.tmpfs << base.path();
         how.tmpfsBytes = 1 << 20;
         how.environment << "FRAMELIFT_FULL_DISK=" + base.path();
-        const int status = RunCurrentTestAgain(how);
-        if (status == -2)
-            GTEST_SKIP() << "no small disk can be mounted here: " << LastChildRunRefusal().toStdString();
-        EXPECT_EQ(status, 0) << "the run's own checks failed (its output is above)";
+        ExpectChildRunPassed(RunCurrentTestAgain(how));
         return;
     }
     const QString out = qEnvironmentVariable("FRAMELIFT_FULL_DISK") + "/range";

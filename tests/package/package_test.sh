@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package with scripts/package and checks it as a user's
-# system would see it: lintian, the desktop entry, the AppStream metainfo,
-# and what it installs where.
+# Packs the Debian package with scripts/package from the build in BUILD (the
+# program the other tests ran) and checks it as a user's system would see it:
+# lintian, the desktop entry, the AppStream metainfo, and what it installs where.
 set -euo pipefail
-source="$1"
+source=${1:?usage: package_test.sh SOURCE BUILD}
+build=${2:?usage: package_test.sh SOURCE BUILD}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-deb=$("$source/scripts/package" | tail -n 1)
+deb=$("$source/scripts/package" --from "$build" | tail -n 1)
 [ -f "$deb" ] || fail "scripts/package made no package"
 case "$(basename "$deb")" in
   framelift_*_"$(dpkg --print-architecture)".deb) ;;

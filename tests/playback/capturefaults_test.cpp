@@ -132,7 +132,7 @@ void runRow(const Fault& f, const QString& disks, const QString& noDisks)
 {
     SCOPED_TRACE(f.name);
     if (f.needsDisk && disks.isEmpty()) {
-        std::printf("[ SKIPPED  ] %s: no small disk to fill (%s)\n", f.name, qPrintable(noDisks));
+        SkipRow(QString::fromUtf8(f.name) + ": no small disk to fill (" + noDisks + ")");
         return;
     }
     FaultRig r;
@@ -256,8 +256,7 @@ TEST(CaptureFaults, EachFaultIsSaidOnceAndCaptureWorksAgain)
     ChildRun how;
     how.tmpfsBytes = kDiskBytes;
     // Where no disk can be mounted, the other rows still run and the disk rows say why.
-    const int status = RunCurrentTestAgainOnSmallDisks(how, base.path(), {"continuous", "timed", "single"});
-    EXPECT_EQ(status, 0) << "the rows' own checks failed (their output is above)";
+    ExpectChildRunPassed(RunCurrentTestAgainOnSmallDisks(how, base.path(), {"continuous", "timed", "single"}));
 }
 
 TEST(CaptureFaults, TheDotDotPrefixSavesNothingAnywhere)

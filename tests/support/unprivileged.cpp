@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,33 @@ namespace {
 constexpr const char* kMarker = "FRAMELIFT_CHILD_RUN=1";
 constexpr int kRefused = 90; // the child's status when the namespace or a mount was refused
 QString lastRefusal;
+QStringList lastSkips;
+bool lastResultRead = false;
+
+// The reasons of the <skipped> entries of the run's test result (GoogleTest's
+// XML report: "file:line\nreason" each, with the trace of scopes after it).
+// False when there is no readable report.
+bool readSkips(const QString& path, QStringList& skips)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QXmlStreamReader xml(&file);
+    bool sawTest = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("testcase"))
+            sawTest = true;
+        if (xml.name() == QLatin1String("skipped")) {
+            const QString message = xml.attributes().value(QLatin1String("message")).toString();
+            // Without GoogleTest's trace of scopes, which follows the reason.
+            const QString reason = message.section(u'\n', 1).section(QLatin1String("\nGoogle Test trace:"), 0, 0).trimmed();
+            skips << (reason.isEmpty() ? message : reason);
+        }
+    }
+    return sawTest && !xml.hasError();
+}
 
 // Only async-signal-safe calls from here on: the child of a threaded process.
 void writeAll(int fd, const char* text)
@@ -67,8 +95,34 @@ QString LastChildRunRefusal()
     return lastRefusal;
 }
 
+QStringList LastChildRunSkips()
+{
+    return lastSkips;
+}
+
+void SkipRow(const QString& why)
+{
+    // GTEST_SKIP returns from the function it is in: from this lambda, so the
+    // row is reported skipped and the caller goes on.
+    [&] { GTEST_SKIP() << why.toStdString(); }();
+}
+
+void ExpectChildRunPassed(int status)
+{
+    if (status == -2)
+        GTEST_SKIP() << "the run of this test could not have its own mounts here: " << lastRefusal.toStdString();
+    ASSERT_NE(status, -1) << "the run of this test could not be started";
+    ASSERT_EQ(status, 0) << "the run's own checks failed (its output is above)";
+    ASSERT_TRUE(lastResultRead) << "the run passed but left no readable test result";
+    if (!lastSkips.isEmpty())
+        GTEST_SKIP() << "what could run here passed; skipped: " << lastSkips.join(QStringLiteral("; ")).toStdString();
+}
+
 int RunCurrentTestAgain(const ChildRun& how)
 {
+    lastRefusal.clear();
+    lastSkips.clear();
+    lastResultRead = false;
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     if (!info)
         return -1;
@@ -91,6 +145,14 @@ int RunCurrentTestAgain(const ChildRun& how)
         exePath = QFile::encodeName(copy).toStdString();
     }
     const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    // The run's test result, which names what it skipped; a folder any user
+    // of the run can write.
+    QTemporaryDir resultFolder(QStringLiteral("/tmp/framelift-test-result-XXXXXX"));
+    if (!resultFolder.isValid())
+        return -1;
+    ::chmod(QFile::encodeName(resultFolder.path()).constData(), 0777);
+    const QString resultPath = resultFolder.filePath(QStringLiteral("result.xml"));
+    std::string resultArg = "--gtest_output=xml:" + QFile::encodeName(resultPath).toStdString();
 
     // Everything the child needs is made before the fork.
     std::vector<std::string> env;
@@ -105,7 +167,7 @@ int RunCurrentTestAgain(const ChildRun& how)
         envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string filterArg = filter;
-    char* argv[] = {exePath.data(), filterArg.data(), nullptr};
+    char* argv[] = {exePath.data(), filterArg.data(), resultArg.data(), nullptr};
     std::vector<std::string> mounts;
     for (const QString& m : how.tmpfs)
         mounts.push_back(QFile::encodeName(m).toStdString());
@@ -165,6 +227,7 @@ int RunCurrentTestAgain(const ChildRun& how)
         lastRefusal = QString::fromLocal8Bit(why);
         return -2;
     }
+    lastResultRead = readSkips(resultPath, lastSkips);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -33,6 +33,22 @@ int RunCurrentTestAgain(const ChildRun& how);
 // Why RunCurrentTestAgain returned -2, for a skip message.
 QString LastChildRunRefusal();
 
+// What the last run skipped, one reason each (its GTEST_SKIP and its
+// SkipRow calls, as its test result names them); empty when it skipped nothing.
+QStringList LastChildRunSkips();
+
+// In a child run: one row of a table test cannot run here, for the reason
+// given. The row is reported skipped and the run goes on with the next row;
+// the test that started the run then reports itself skipped with the reason.
+void SkipRow(const QString& why);
+
+// The starting test's end of a run, with the status RunCurrentTestAgain (or
+// RunCurrentTestAgainOnSmallDisks) gave: a run that could not start or whose
+// checks failed fails the test; a run that was refused its mounts, or that
+// skipped a row or itself, skips the test (GTEST_SKIP) with the reasons.
+// Call it last in the test.
+void ExpectChildRunPassed(int status);
+
 // For tests whose rows fill small disks: runs the current test again with a
 // tmpfs of how.tmpfsBytes mounted at base/<name> for each name and
 // FRAMELIFT_FAULT_DISKS=base. Where no disk can be mounted, the rows without
