@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -251,6 +252,37 @@ void Storm::BuildSteps()
              }
          }},
         {"options", 2, [&](quint32, quint32) { Trigger(f.optionsMenuCommand); }},
+        // The window's other commands, less often.
+        {"deinterlace", 1,
+         [&](quint32 a, quint32) {
+             QAction* mode = nav.deinterlaceModes.value(int(a % quint32(std::max<qsizetype>(1, nav.deinterlaceModes.size()))));
+             if (mode) {
+                 Log(QStringLiteral("  %1").arg(mode->text()));
+                 Trigger(mode);
+             }
+         }},
+        {"disc menu", 1,
+         [&](quint32 a, quint32) {
+             emit nav.playbackMenu->aboutToShow();
+             Trigger(a % 2 == 0 ? nav.titleMenuCommand : nav.rootMenuCommand);
+         }},
+        {"menu keys", 1,
+         [&](quint32 a, quint32) {
+             static const int keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_Return};
+             const int key = keys[a % 5];
+             Log(QStringLiteral("  %1").arg(QKeySequence(key).toString()));
+             Key(key);
+         }},
+        {"mute", 1, [&](quint32, quint32) { Click(f.muteStatus); }},
+        {"volume", 1,
+         [&](quint32 a, quint32) {
+             const int key = a % 2 == 0 ? Qt::Key_PageUp : Qt::Key_Down;
+             Log(QStringLiteral("  %1 on the slider").arg(QKeySequence(key).toString()));
+             QTest::keyClick(f.volumeSlider, Qt::Key(key));
+         }},
+        {"about", 1, [&](quint32, quint32) { Trigger(f.aboutMenu); }},
+        {"help", 1, [&](quint32, quint32) { Trigger(f.howToUseMenu); }},
+        {"open the image folder", 1, [&](quint32, quint32) { Trigger(f.captureCommands->openImageFolder); }},
     };
     totalWeight_ = 0;
     for (const Step& s : steps_)
@@ -259,7 +291,7 @@ void Storm::BuildSteps()
 
 void Storm::Tick()
 {
-    watchdog_->Beat("the event loop ran");
+    watchdog_->Beat(); // the event loop runs
     dialogs_->Tick();
     if (++ticks_ % 40 == 0)
         images_->Scan();
@@ -269,6 +301,7 @@ void Storm::Start()
 {
     Log(QStringLiteral("window active: %1").arg(QApplication::activeWindow() == &form() ? "yes" : "no"));
     Log(QStringLiteral("open the drive (nav.iso)"));
+    watchdog_->Beat("the first disc was being opened");
     if (!program_->openDrive()) {
         report_.findings << QStringLiteral("the navigation disc did not play from the drive");
         Close();
@@ -318,6 +351,7 @@ void Storm::Close()
         return;
     closeRequested_ = true;
     Log(QStringLiteral("close the window"));
+    watchdog_->Beat("the window was being closed");
     closing_.start();
     closeDeadline_.setSingleShot(true);
     QObject::connect(&closeDeadline_, &QTimer::timeout, [this] {
@@ -389,10 +423,10 @@ StormReport Storm::Run()
             .arg(status)
             .arg(closing_.isValid() ? closing_.elapsed() : -1));
 
-    watchdog_->Beat("the window was destroyed");
+    watchdog_->Beat("the window was being destroyed");
     images_->Scan();
     program_->form.reset(); // its jobs stop; the writer saves what it took
-    watchdog_->Beat("the images were checked");
+    watchdog_.reset();        // the program's part is over; the checks take as long as they take
     report_.findings << images_->Check();
     report_.imagesSaved = images_->saved();
     report_.exactImages = images_->exact();
@@ -400,7 +434,6 @@ StormReport Storm::Run()
     report_.findings << ui_->faults;
     ui_.reset();
     program_.reset();
-    watchdog_.reset();
     for (const QString& finding : report_.findings)
         Log(QStringLiteral("FINDING: ") + finding);
     Log(StormSummaryLine(options_.seed, report_));

@@ -116,7 +116,7 @@ void StormDialogs::Answer(QWidget* dialog)
             timed->milliseconds->setText(QStringLiteral("0"));
             break;
         default: {
-            const QString ms = QString::number(200 + Draw(2801));
+            const QString ms = QString::number(1000 + Draw(4001));
             const bool skip = Draw(8) == 0;
             say(QStringLiteral("%1 ms%2").arg(ms, skip ? QStringLiteral(", do not ask again") : QString()));
             timed->milliseconds->setText(ms);

@@ -142,7 +142,8 @@ StormWatchdog::~StormWatchdog()
 
 void StormWatchdog::Beat(const char* doing)
 {
-    d->doing.store(doing);
+    if (doing)
+        d->doing.store(doing);
     d->lastBeat.store(State::now());
 }
 

@@ -20,9 +20,10 @@ public:
     StormWatchdog(const StormWatchdog&) = delete;
     StormWatchdog& operator=(const StormWatchdog&) = delete;
 
-    // The program moved on; what is being waited for, for the hang's message
-    // (a string literal: it is read from the watchdog's thread).
-    void Beat(const char* doing);
+    // The program moved on. doing names what it does now, for the hang's
+    // message (a string literal: it is read from the watchdog's thread);
+    // null keeps the last one.
+    void Beat(const char* doing = nullptr);
 
 private:
     struct State;
