@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 
+#include "capture/foldernumbering.h"
 #include "disc/frameinfo.h"
 #include "disc/timecode.h"
 #include "system/filenames.h"
@@ -133,8 +134,14 @@ CommandLine ParseSaveRange(const QMap<QString, QString>& options, const std::fun
     if (options.contains(QStringLiteral("--prefix"))) {
         r.prefix = options.value(QStringLiteral("--prefix"));
         // The images are named prefix + number: the prefix names one file in the folder.
-        if (!IsSafeFileName(r.prefix))
+        const NameProblem problem = PrefixProblem(r.prefix);
+        if (problem != NameProblem::None) {
+            if (problem == NameProblem::TooLong)
+                return Error(QStringLiteral("the prefix is too long: with the number and the extension an "
+                                            "image's name would pass %1 bytes")
+                                 .arg(kMaxNameBytes));
             return Error(QStringLiteral("the prefix '%1' cannot begin a file name").arg(Shown(r.prefix)));
+        }
     }
     return c;
 }

@@ -133,9 +133,16 @@ QString CaptureFileName(const QString& prefix, int number, ImageFormat format)
     return prefix + QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0')) + ImageExtension(format);
 }
 
+NameProblem PrefixProblem(const QString& prefix)
+{
+    // Room for the five digits and the extension (".png" and ".jpg" alike).
+    static const int kNumberAndExtension = int(CaptureFileName(QString(), 1, ImageFormat::Png).size());
+    return prefix.isEmpty() ? NameProblem::None : ProblemOfNameStart(prefix, kNumberAndExtension);
+}
+
 bool IsUsablePrefix(const QString& prefix)
 {
-    return prefix.isEmpty() || IsSafeFileName(prefix);
+    return PrefixProblem(prefix) == NameProblem::None;
 }
 
 int ImageNumberOf(const QString& name, const QString& prefix)

@@ -16,6 +16,7 @@
 #include "capture/capturefailure.h"
 #include "capture/capturerequest.h"
 #include "system/fileidentity.h"
+#include "system/filenames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,8 +34,10 @@ QString CaptureFileName(const QString& prefix, int number, ImageFormat format);
 // A prefix names images inside their folder: it is empty, or a safe file
 // name of its own (the rule the Options dialog applies to it), so ".." and
 // "../x" from a hand-edited Config.cfg are refused rather than saving hidden
-// or misplaced files.
+// or misplaced files, and with the number and the extension it still makes
+// a name the file system takes (kMaxNameBytes).
 bool IsUsablePrefix(const QString& prefix);
+NameProblem PrefixProblem(const QString& prefix);
 
 // The number in name when it is an image of prefix (prefix, exactly five
 // digits, ".png" or ".jpg"); 0 when it is not.

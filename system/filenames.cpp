@@ -1,5 +1,7 @@
 #include "system/filenames.h"
 
+#include <QFile>
+
 namespace framelift {
 
 bool IsForbiddenNameChar(QChar c)
@@ -9,13 +11,25 @@ bool IsForbiddenNameChar(QChar c)
 
 bool IsSafeFileName(const QString& name)
 {
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return false;
-    for (QChar c : name) {
+    return IsSafeNameStart(name, 0);
+}
+
+NameProblem ProblemOfNameStart(const QString& start, int moreBytes)
+{
+    if (start.isEmpty() || start == u"." || start == u"..")
+        return NameProblem::NotAName;
+    for (QChar c : start) {
         if (IsForbiddenNameChar(c) || QStringView(u"<>:\"\\|?*").contains(c))
-            return false;
+            return NameProblem::Character;
     }
-    return true;
+    if (QFile::encodeName(start).size() + qMax(0, moreBytes) > kMaxNameBytes)
+        return NameProblem::TooLong;
+    return NameProblem::None;
+}
+
+bool IsSafeNameStart(const QString& start, int moreBytes)
+{
+    return ProblemOfNameStart(start, moreBytes) == NameProblem::None;
 }
 
 bool IsLanguageFileName(const QString& name)

@@ -9,11 +9,28 @@ namespace framelift {
 // make a name unreadable in a listing (every other control character).
 bool IsForbiddenNameChar(QChar c);
 
+// The longest name of one file or folder, in bytes as the system spells
+// it (NAME_MAX of Linux file systems).
+inline constexpr int kMaxNameBytes = 255;
+
 // A name the user chooses for files (the snapshot prefix, a language pack):
 // not empty, not "." or "..", without control characters and without any of
-// < > : " / \ | ? *, so it names one file inside its folder on every common
-// file system.
+// < > : " / \ | ? *, and at most kMaxNameBytes bytes long, so it names one
+// file inside its folder on every common file system.
 bool IsSafeFileName(const QString& name);
+
+// What keeps a name from being safe.
+enum class NameProblem {
+    None,
+    NotAName,  // empty, "." or ".."
+    Character, // a character it cannot hold
+    TooLong,   // more than kMaxNameBytes bytes
+};
+
+// The start of names that go on for moreBytes bytes (a number and an
+// extension): a safe file name that leaves room for them.
+NameProblem ProblemOfNameStart(const QString& start, int moreBytes);
+bool IsSafeNameStart(const QString& start, int moreBytes);
 
 // A language pack's file name: a safe file name ending in ".ini" whose part
 // before ".ini" is a safe file name too (so not "" "." or ".."). The one rule

@@ -87,6 +87,10 @@ TEST(CommandLine, SaveRangeTable)
     EXPECT_EQ(full.saveRange.outFolder, "/tmp/x");
     EXPECT_EQ(full.saveRange.format, RangeImageFormat::Jpg);
     EXPECT_EQ(full.saveRange.prefix, "T1_");
+    // The longest prefix that leaves room for the number and the extension.
+    QStringList longest = base;
+    longest << "--prefix" << QString(246, u'p');
+    EXPECT_EQ(Parse(longest).kind, CommandKind::SaveRange) << Parse(longest).error.toStdString();
 
     // Each case changes one option of the base command.
     const struct {
@@ -112,6 +116,10 @@ TEST(CommandLine, SaveRangeTable)
         {"--prefix", "../x", "cannot begin a file name"},
         {"--prefix", "..", "cannot begin a file name"},
         {"--prefix", "a\tb", "the prefix 'a\\x09b'"},
+        // With "00001.png" a name of 256 bytes: longer than a file name can be.
+        {"--prefix", QString(247, u'p'), "the prefix is too long"},
+        {"--prefix", QString(300, u'p'), "the prefix is too long"},
+        {"--prefix", QString::fromUtf8("\xc3\xa9").repeated(124), "the prefix is too long"},
         {"--title", "1\n2", "the title '1\\x0a2'"},
         {"--to", "\x7f", "--to '\\x7f' is not a position"},
     };

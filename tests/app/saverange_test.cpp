@@ -129,6 +129,9 @@ TEST(SaveRange, ExitStatusesSayWhatWentWrong)
          2, "is not a position at this disc's 25 frames a second"},
         {"a bad format", {"--save-range", movie, "--title", "1", "--from", "0", "--to", "5", "--format", "gif"}, 2,
          "the format 'gif' is not png or jpg"},
+        {"a prefix too long for a file name",
+         {"--save-range", movie, "--title", "1", "--from", "0", "--to", "5", "--prefix", QString(300, u'p')}, 2,
+         "the prefix is too long"},
         // A failure while running: 1, with the reason.
         {"encrypted", {"--save-range", scratch.filePath("scrambled"), "--title", "1", "--from", "0", "--to", "5"}, 1,
          "This disc is encrypted."},

@@ -18,6 +18,26 @@ TEST(FileNames, SafeFileNamesNameOneFileInsideTheFolder)
     EXPECT_FALSE(IsSafeFileName(QString::fromUtf16(u"a\u0000b", 3)));
 }
 
+TEST(FileNames, ANameFitsTheFileSystemInBytes)
+{
+    // 255 bytes as the system spells the name: "é" takes two of them.
+    const QString e = QString::fromUtf8("\xc3\xa9");
+    const struct {
+        QString name;
+        int moreBytes;
+        bool ok;
+    } cases[] = {
+        {QString(255, u'a'), 0, true},   {QString(256, u'a'), 0, false},  {e.repeated(127) + u'a', 0, true},
+        {e.repeated(128), 0, false},     {QString(246, u'a'), 9, true},   {QString(247, u'a'), 9, false},
+        {QString(300, u'a'), 9, false},  {"IMG_", 9, true},               {"..", 9, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsSafeNameStart(c.name, c.moreBytes), c.ok) << c.name.size() << " + " << c.moreBytes;
+        if (c.moreBytes == 0)
+            EXPECT_EQ(IsSafeFileName(c.name), c.ok) << c.name.size();
+    }
+}
+
 TEST(FileNames, LanguageFileNamesAreSafeIniNames)
 {
     const struct { const char* name; bool ok; } cases[] = {
