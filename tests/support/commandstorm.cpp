@@ -360,12 +360,12 @@ void Storm::Close()
             if (w->isVisible())
                 shown << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->windowTitle();
         report_.findings << QStringLiteral("the event loop did not end %1 s after the window was closed; shown: %2")
-                                .arg(kCloseMs / 1000)
+                                .arg(kCloseMs * StormSlowdown() / 1000)
                                 .arg(shown.join(QStringLiteral(", ")));
         Log(report_.findings.last());
         QCoreApplication::exit(1);
     });
-    closeDeadline_.start(kCloseMs);
+    closeDeadline_.start(kCloseMs * StormSlowdown());
     TryClose();
 }
 
@@ -390,14 +390,19 @@ StormReport Storm::Run()
     clock_.start();
     KeepPicturesOutOfTheHeap(); // as the program does first thing
     PrintStacksOnCrash();
-    watchdog_ = std::make_unique<StormWatchdog>(kHangMs);
+    watchdog_ = std::make_unique<StormWatchdog>(kHangMs * StormSlowdown());
     Log(QStringLiteral("seed %1, %2 steps, gaps 0-%3 ms").arg(options_.seed).arg(options_.steps).arg(options_.maxGapMs));
 
     program_ = std::make_unique<WindowProgram>(QStringLiteral("nav.iso"));
-    for (const char* pack : {"French.ini", "German.ini", "Spanish.ini"}) {
-        QFile f(QStringLiteral(FRAMELIFT_SOURCE_DIR "/Lang/") + QString::fromLatin1(pack));
-        if (f.open(QIODevice::ReadOnly))
-            program_->folder.write(QStringLiteral("Lang/") + QString::fromLatin1(pack), f.readAll());
+    // Every language pack, and each one's help page beside the program, as installed.
+    for (const char* language : {"English", "French", "German", "Spanish"}) {
+        const QString name = QString::fromLatin1(language);
+        QFile pack(QStringLiteral(FRAMELIFT_SOURCE_DIR "/Lang/") + name + QStringLiteral(".ini"));
+        if (pack.open(QIODevice::ReadOnly))
+            program_->folder.write(QStringLiteral("Lang/") + name + QStringLiteral(".ini"), pack.readAll());
+        QFile help(QStringLiteral(FRAMELIFT_SOURCE_DIR "/help/") + name + QStringLiteral(".html"));
+        if (help.open(QIODevice::ReadOnly))
+            program_->folder.write(name + QStringLiteral(".html"), help.readAll());
     }
     const StormLog log = [this](const QString& line) { Log(line); };
     ui_ = std::make_unique<StormUi>(log);

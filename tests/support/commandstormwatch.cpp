@@ -85,6 +85,15 @@ void preparePid()
 
 } // namespace
 
+int StormSlowdown()
+{
+#ifdef FRAMELIFT_STORM_SANITIZED
+    return 3;
+#else
+    return 1;
+#endif
+}
+
 void PrintStacksOnCrash()
 {
 #ifndef FRAMELIFT_STORM_SANITIZED

@@ -7,6 +7,9 @@
 
 namespace framelift::test {
 
+// How many times slower than usual this build runs: 3 with a sanitizer, else 1.
+int StormSlowdown();
+
 // Installs handlers for the fatal signals (SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
 // SIGILL) that print the stacks and then die of the signal as before.
 void PrintStacksOnCrash();
