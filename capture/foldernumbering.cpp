@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h> // renameat2
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +125,41 @@ bool renameNoReplace(int fd, const char* from, const char* to)
         return false;
     ::unlinkat(fd, from, 0);
     return true;
+}
+
+// Holds the folder's lock while a number is claimed: every program that
+// numbers images here (another copy of this one saving the other format)
+// claims under it, so a number is taken once, whatever the extension. A
+// file system without locks numbers without it: the name's own claim
+// (never replacing a file) still holds.
+class FolderClaim {
+public:
+    explicit FolderClaim(int folderFd) : fd_(folderFd)
+    {
+        int r;
+        do
+            r = ::flock(fd_, LOCK_EX);
+        while (r != 0 && errno == EINTR);
+        locked_ = r == 0;
+    }
+    ~FolderClaim()
+    {
+        if (locked_)
+            ::flock(fd_, LOCK_UN);
+    }
+    FolderClaim(const FolderClaim&) = delete;
+    FolderClaim& operator=(const FolderClaim&) = delete;
+
+private:
+    int fd_;
+    bool locked_ = false;
+};
+
+// True when the folder holds an entry of that name (of whatever kind).
+bool entryExists(int folderFd, const QByteArray& name)
+{
+    struct stat st {};
+    return ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
 } // namespace
@@ -309,6 +345,8 @@ QString FolderNumbering::commit(Pending& pending, const QString& prefix, ImageFo
         state.identity = pending.folderId;
         state.highest = scanFolder(pending.folderFd, nativePrefix, true);
     }
+    const FolderClaim claim(pending.folderFd);
+    const ImageFormat otherFormat = format == ImageFormat::Png ? ImageFormat::Jpeg : ImageFormat::Png;
     for (int collisions = 0; collisions < 1000; ++collisions) {
         const int number = state.highest + 1;
         if (number > kLastImageNumber) {
@@ -318,6 +356,11 @@ QString FolderNumbering::commit(Pending& pending, const QString& prefix, ImageFo
         }
         const QString name = CaptureFileName(prefix, number, format);
         const QByteArray nativeName = QFile::encodeName(name);
+        // A number is one image: taken in the other format, it is taken.
+        if (entryExists(pending.folderFd, QFile::encodeName(CaptureFileName(prefix, number, otherFormat)))) {
+            state.highest = std::max(number, scanFolder(pending.folderFd, nativePrefix, false));
+            continue;
+        }
         const bool placed = pending.fileFd >= 0
             ? linkNoReplace(pending.fileFd, pending.folderFd, nativeName.constData())
             : renameNoReplace(pending.folderFd, pending.tempName.c_str(), nativeName.constData());

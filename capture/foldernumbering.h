@@ -5,7 +5,11 @@
 // The rules: a name is prefix + five digits + ".png" or ".jpg". The next
 // number is one after the highest number any image of the prefix has in the
 // folder (either extension), so name order is capture order, also after
-// deletions; after 99999 nothing more is numbered. Images are written under
+// deletions; after 99999 nothing more is numbered. A number is one image
+// whatever its extension: it is claimed under a lock of the folder that
+// every copy of the program takes, and only when neither IMG_n.png nor
+// IMG_n.jpg is there, so two runs saving PNG and JPG into one folder never
+// share a number. Images are written under
 // a hidden temporary name (.framelift-<pid>-<n>.tmp) in the folder itself and
 // renamed into place without ever replacing a file, so an image shows under
 // its name only when whole. The folder is held open while an image is

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -341,4 +342,44 @@ TEST(SaveRange, InterruptsAfterTheFirstDoNotCutItsEndShort)
         EXPECT_EQ(CheckRun(ReadSavedImages(out), 0), "");
         EXPECT_EQ(StrayFiles(out, "CFG_"), QStringList());
     }
+}
+
+TEST(SaveRange, RunsSavingPngAndJpgIntoOneFolderNeverShareANumber)
+{
+    // Two processes at once into one folder with one prefix, one saving PNG
+    // and one JPG: every number is one image, and each image is the frame
+    // its metadata names.
+    Headless h;
+    const QString out = h.folder.file("out");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    QProcess runs[2];
+    const char* formats[2] = {"png", "jpg"};
+    for (int i = 0; i < 2; ++i) {
+        runs[i].setProcessEnvironment(env);
+        runs[i].start(h.folder.file("framelift"), {"--save-range", kFixtures + "/movie.iso", "--title", "1", "--from",
+                                                   "0", "--to", "99", "--format", formats[i], "--out", out});
+    }
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(runs[i].waitForFinished(120000)) << formats[i];
+        EXPECT_EQ(runs[i].exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(runs[i].exitCode(), 0) << runs[i].readAllStandardError().toStdString();
+    }
+    const QList<SavedImage> images = ReadSavedImages(out);
+    ASSERT_EQ(images.size(), 200);
+    QMap<int, QString> byNumber;
+    QMap<QString, qint64> lastFrame; // per format: each run's images in capture order
+    for (const SavedImage& s : images) {
+        const int number = s.name.mid(4, 5).toInt();
+        EXPECT_FALSE(byNumber.contains(number)) << s.name.toStdString() << " beside " << byNumber[number].toStdString();
+        byNumber[number] = s.name;
+        const QString ext = s.name.right(3);
+        EXPECT_GT(s.frame, lastFrame.value(ext, -1)) << s.name.toStdString();
+        lastFrame[ext] = s.frame;
+        EXPECT_EQ(s.pixels, s.frame) << s.name.toStdString();
+    }
+    EXPECT_EQ(byNumber.firstKey(), 1);
+    EXPECT_EQ(byNumber.lastKey(), 200);
+    EXPECT_EQ(StrayFiles(out, "CFG_"), QStringList());
 }

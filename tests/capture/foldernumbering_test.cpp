@@ -123,6 +123,27 @@ TEST(FolderNumbering, ANameTakenBehindTheCounterIsSkipped)
     EXPECT_EQ(dir.read("IMG_00002.jpg"), "another program's");
 }
 
+TEST(FolderNumbering, ANumberTakenInTheOtherFormatIsTaken)
+{
+    // Another run saves the other format into the folder meanwhile: a
+    // number is one image, whatever its extension.
+    for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Jpeg}) {
+        SCOPED_TRACE(int(format));
+        const QString mine = format == ImageFormat::Png ? ".png" : ".jpg";
+        const QString other = format == ImageFormat::Png ? ".jpg" : ".png";
+        TempFolder dir;
+        FolderNumbering n;
+        EXPECT_EQ(save(n, dir.path(), "IMG_", format), "IMG_00001" + mine);
+        dir.write("IMG_00002" + other, "another run's");
+        EXPECT_EQ(save(n, dir.path(), "IMG_", format), "IMG_00003" + mine);
+        dir.write("IMG_00004" + other, "another run's");
+        dir.write("IMG_00005" + other, "another run's");
+        EXPECT_EQ(save(n, dir.path(), "IMG_", format), "IMG_00006" + mine);
+        EXPECT_FALSE(dir.exists("IMG_00002" + mine));
+        EXPECT_EQ(dir.read("IMG_00002" + other), "another run's");
+    }
+}
+
 TEST(FolderNumbering, TemporaryFilesOfDeadRunsGoWhenTheFolderIsFirstUsed)
 {
     TempFolder dir;
