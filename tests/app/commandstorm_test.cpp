@@ -53,9 +53,17 @@ TEST_P(CommandStorm, Seed)
                          << " ctest -R 'CommandStorm.Seed/seed" << seed << "$'";
 }
 
-INSTANTIATE_TEST_SUITE_P(Storm, CommandStorm, ::testing::ValuesIn(StormSeedsFromEnvironment()),
-                         [](const ::testing::TestParamInfo<quint32>& info) {
-                             return "seed" + std::to_string(info.param);
-                         });
+std::string SeedName(const ::testing::TestParamInfo<quint32>& info)
+{
+    return "seed" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storm, CommandStorm, ::testing::ValuesIn(StormSeedsFromEnvironment()), SeedName);
+
+// Seeds that once found a fault run every time; the seed alone replays its steps.
+//  101: a frame job's queued "finished" was handled after the job was
+//       destroyed (Each Frame on right after the same disc was opened again,
+//       then off): a crash.
+INSTANTIATE_TEST_SUITE_P(Regression, CommandStorm, ::testing::Values(101u), SeedName);
 
 } // namespace

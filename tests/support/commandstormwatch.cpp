@@ -27,6 +27,7 @@ namespace framelift::test {
 namespace {
 
 char pidText[32];
+char exeText[48]; // the program as it runs, even when its file was replaced since
 
 void say(const char* text)
 {
@@ -43,7 +44,7 @@ void printStacks()
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(STDERR_FILENO, STDOUT_FILENO);
-        const char* argv[] = {"gdb", "-p", pidText, "-batch", "-nx", "-ex", "set pagination off",
+        const char* argv[] = {"gdb", exeText, "-p", pidText, "-batch", "-nx", "-ex", "set pagination off",
                               "-ex", "set print thread-events off", "-ex", "thread apply all bt 40", nullptr};
         ::execvp("gdb", const_cast<char* const*>(argv));
         say("storm: gdb could not be started\n");
@@ -79,6 +80,7 @@ void onFatalSignal(int signal)
 void preparePid()
 {
     std::snprintf(pidText, sizeof pidText, "%d", int(::getpid()));
+    std::snprintf(exeText, sizeof exeText, "/proc/%d/exe", int(::getpid()));
     // gdb attaches from a child of this process.
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
 }
