@@ -1,6 +1,6 @@
 #include "app/eachframe.h"
 
-#include "app/framejobend.h"
+#include "app/framejobqueue.h"
 #include "capture/capturehost.h"
 #include "capture/framesource.h"
 #include "disc/discsource.h"
@@ -8,6 +8,8 @@
 #include "playback/player.h"
 #include "playback/snapshotoptions.h"
 #include "system/ui.h"
+
+#include <algorithm>
 
 namespace framelift {
 
@@ -19,25 +21,23 @@ constexpr int kTicksWithoutTitle = 25;
 
 } // namespace
 
-EachFrameCapture::EachFrameCapture(Player& player, Settings& settings, const LanguageReader& lang, QObject* parent)
+EachFrameCapture::EachFrameCapture(Player& player, Settings& settings, const LanguageReader& lang,
+                                   FrameJobQueue& queue, QObject* parent)
     : QObject(parent)
     , player_(player)
     , settings_(settings)
     , lang_(lang)
+    , queue_(queue)
 {
+    connect(&queue_, &FrameJobQueue::ended, this, [this](FrameJob* job) { JobEnded(job); });
 }
-
-// The jobs cancel and wait for the writer to finish what they handed over.
-EachFrameCapture::~EachFrameCapture() = default;
 
 std::vector<FrameJob*> EachFrameCapture::Jobs() const
 {
     std::vector<FrameJob*> all;
-    if (current_)
-        all.push_back(current_);
-    for (const auto& job : jobs_) {
-        if (job.get() != current_)
-            all.push_back(job.get());
+    for (const QPointer<FrameJob>& job : jobs_) {
+        if (job && queue_.Contains(job))
+            all.push_back(job);
     }
     return all;
 }
@@ -73,16 +73,12 @@ void EachFrameCapture::Toggle()
     if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_))
         plan.reader.deinterlace = navigation->Deinterlace();
     auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
-    FrameJob* started = job.get();
-    connect(started, &FrameJob::finished, this,
-            [this, started](const FrameJobResult& result) { JobFinished(started, result); });
-    current_ = started;
+    job->AllowUpTo(plan.first);
     lastSeen_ = plan.first;
     untitledTicks_ = 0;
-    started->AllowUpTo(plan.first);
-    started->Start();
-    jobs_.push_back(std::move(job));
-    emit jobStarted(started);
+    // It starts now, or once the jobs asked for before it are saved.
+    current_ = queue_.Add(std::move(job));
+    jobs_.push_back(current_);
     emit switched(true);
 }
 
@@ -146,30 +142,24 @@ void EachFrameCapture::Tick()
     }
 }
 
-void EachFrameCapture::CancelAll()
+void EachFrameCapture::Stopped()
 {
-    for (const auto& job : jobs_)
-        job->Cancel();
     if (current_) {
         current_ = nullptr;
         emit switched(false);
     }
 }
 
-void EachFrameCapture::JobFinished(FrameJob* job, const FrameJobResult& result)
+// The queue tells the user what the end has to say.
+void EachFrameCapture::JobEnded(FrameJob* job)
 {
-    if (job == current_) {
+    if (job == current_) { // a disc that cannot be read ends the stretch followed
         current_ = nullptr;
         emit switched(false);
     }
-    TellFrameJobEnd(result, lang_);
-    for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
-        if (it->get() == job) {
-            it->release()->deleteLater(); // its signal is still being delivered
-            jobs_.erase(it);
-            break;
-        }
-    }
+    jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(),
+                               [job](const QPointer<FrameJob>& j) { return !j || j == job; }),
+                jobs_.end());
 }
 
 } // namespace framelift

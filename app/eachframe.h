@@ -4,27 +4,30 @@
 // when it is switched off. The frames come from the disc (a FrameJob), not
 // from the screen, so saving may run behind playback: it goes on after the
 // switch-off until the last frame is written. While it is on, the job may
-// read up to the frame on screen. Stop ends it at the frame last shown, the
-// end of the title at the title's last frame; a failed save or an unreadable
-// disc switches it off.
+// read up to the frame on screen. Stop ends the stretch at the frame last
+// shown, the end of the title at the title's last frame; either way every
+// frame of it is saved. A failed save or an unreadable disc switches it off.
+// Its jobs go through the window's queue of frame jobs, after the ones
+// asked for before them.
 #include "capture/framejob.h"
 #include "settings/languagereader.h"
 #include "settings/settings.h"
 
 #include <QObject>
+#include <QPointer>
 
-#include <memory>
 #include <vector>
 
 namespace framelift {
 
+class FrameJobQueue;
 class Player;
 
 class EachFrameCapture : public QObject {
     Q_OBJECT
 public:
-    EachFrameCapture(Player& player, Settings& settings, const LanguageReader& lang, QObject* parent = nullptr);
-    ~EachFrameCapture() override;
+    EachFrameCapture(Player& player, Settings& settings, const LanguageReader& lang, FrameJobQueue& queue,
+                     QObject* parent = nullptr);
 
     bool On() const { return current_ != nullptr; }
     void Toggle();
@@ -32,11 +35,11 @@ public:
     void SwitchOff();
     // Called on every tick of the movie timer: follows the picture.
     void Tick();
-    // Stops reading at once (a failed save); what was handed over is saved.
-    void CancelAll();
+    // A failed save: off at once (the queue stops the jobs).
+    void Stopped();
 
-    // The jobs still saving, the running one first; switched-off ones stay
-    // until their last frame is written.
+    // The jobs still saving or waiting their turn, oldest first; switched-off
+    // ones stay until their last frame is written.
     std::vector<FrameJob*> Jobs() const;
 
     // A title that changes within this many frames of its end counts as
@@ -45,20 +48,19 @@ public:
 
 signals:
     void switched(bool on);
-    // A job started; the window shows its counts.
-    void jobStarted(framelift::FrameJob* job);
 
 private:
     void End(qint64 last);
-    void JobFinished(FrameJob* job, const FrameJobResult& result);
+    void JobEnded(FrameJob* job);
 
     Player& player_;
     Settings& settings_;
     const LanguageReader& lang_;
-    FrameJob* current_ = nullptr;   // the job of the stretch being followed
+    FrameJobQueue& queue_;
+    QPointer<FrameJob> current_;    // the job of the stretch being followed
     qint64 lastSeen_ = -1;          // the frame last seen on screen while on
     int untitledTicks_ = 0;         // ticks in a row that showed no title
-    std::vector<std::unique_ptr<FrameJob>> jobs_;
+    std::vector<QPointer<FrameJob>> jobs_; // owned by the queue
 };
 
 } // namespace framelift

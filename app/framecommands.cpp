@@ -1,6 +1,7 @@
 #include "app/framecommands.h"
 
 #include "app/eachframe.h"
+#include "app/framejobqueue.h"
 #include "app/rangesave.h"
 #include "capture/framejob.h"
 #include "playback/transport.h"
@@ -63,8 +64,9 @@ FrameCommands::FrameCommands(Player& player, Settings& settings, const LanguageR
     , lang_(lang)
     , editMenu_(editMenu)
 {
-    eachFrameCapture = new EachFrameCapture(player, settings, lang, this);
-    rangeSave = new RangeSave(player, settings, lang, movieProgress, window, this);
+    jobs = new FrameJobQueue(lang, this);
+    eachFrameCapture = new EachFrameCapture(player, settings, lang, *jobs, this);
+    rangeSave = new RangeSave(player, settings, lang, *jobs, movieProgress, window, this);
 
     editMenu->addSeparator();
     eachFrame = editMenu->addAction(QStringLiteral("&Each Frame"));
@@ -116,27 +118,36 @@ FrameCommands::FrameCommands(Player& player, Settings& settings, const LanguageR
     connect(eachFrameButton, &QToolButton::clicked, this, toggle);
 
     connect(eachFrameCapture, &EachFrameCapture::switched, this, &FrameCommands::ShowOn);
-    connect(eachFrameCapture, &EachFrameCapture::jobStarted, this, &FrameCommands::Track);
-    connect(rangeSave, &RangeSave::jobStarted, this, &FrameCommands::Track);
+    connect(jobs, &FrameJobQueue::changed, this, &FrameCommands::ShowCounts);
+    connect(jobs, &FrameJobQueue::ended, this, [this](FrameJob*, const FrameJobResult& result) {
+        savedBefore_ += result.saved;
+        ShowCounts();
+    });
     connect(movieTimer, &QTimer::timeout, eachFrameCapture, &EachFrameCapture::Tick);
     // A failed save stops every capture; the transport tells the user once.
     connect(&transport.feedback(), &CaptureFeedback::saveFailed, this, [this] {
-        eachFrameCapture->CancelAll();
-        rangeSave->CancelAll();
+        eachFrameCapture->Stopped();
+        jobs->StopAll();
     });
+    // The jobs read from the disc: Stop, pause and the end of the title leave
+    // them saving. Another disc ends them early.
     connect(&transport, &Transport::opening, this, [this](bool sameDisc) {
         eachFrameCapture->SwitchOff();
-        if (!sameDisc)
-            rangeSave->ClearMarks();
+        if (sameDisc)
+            return;
+        rangeSave->ClearMarks();
+        jobs->EndEarly();
     });
     ShowOn(false);
 }
 
-// The jobs go first, while the player's writer still takes their frames.
+// The jobs end first, while the player's writer still takes their frames.
 FrameCommands::~FrameCommands()
 {
+    jobs->Close();
     delete rangeSave;
     delete eachFrameCapture;
+    delete jobs;
 }
 
 void FrameCommands::ApplyCaptions()
@@ -163,29 +174,17 @@ void FrameCommands::ShowOn(bool on)
     eachFrameButton->setChecked(on);
 }
 
-void FrameCommands::Track(FrameJob* job)
-{
-    counted_ << QPointer<FrameJob>(job);
-    connect(job, &FrameJob::progressed, this, &FrameCommands::ShowCounts);
-    connect(job, &FrameJob::finished, this, [this, job](const FrameJobResult& result) {
-        counted_.removeAll(QPointer<FrameJob>(job));
-        savedBefore_ += result.saved;
-        ShowCounts();
-    });
-    ShowCounts();
-}
-
 void FrameCommands::ShowCounts()
 {
-    counted_.removeAll(QPointer<FrameJob>());
     CaptureFeedback& feedback = transport_.feedback();
-    if (counted_.isEmpty()) {
+    const std::vector<FrameJob*> all = jobs->Jobs();
+    if (all.empty()) {
         feedback.EndCounts();
         savedBefore_ = 0;
         return;
     }
     quint64 saved = savedBefore_, waiting = 0;
-    for (const QPointer<FrameJob>& job : counted_) {
+    for (const FrameJob* job : all) {
         const FrameJobProgress p = job->Progress();
         saved += p.saved;
         waiting += p.waiting;

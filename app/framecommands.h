@@ -9,9 +9,7 @@
 #include "settings/languagereader.h"
 #include "settings/settings.h"
 
-#include <QList>
 #include <QObject>
-#include <QPointer>
 
 class QAction;
 class QMenu;
@@ -23,7 +21,7 @@ class QWidget;
 namespace framelift {
 
 class EachFrameCapture;
-class FrameJob;
+class FrameJobQueue;
 class Player;
 class RangeSave;
 class Transport;
@@ -37,7 +35,9 @@ public:
     FrameCommands(Player& player, Settings& settings, const LanguageReader& lang, Transport& transport,
                   QMenu* editMenu, QWidget* toolsFrame, QProgressBar* movieProgress, QTimer* movieTimer,
                   QWidget* window);
-    ~FrameCommands() override; // stops the jobs' reading; what they handed over is saved
+    // Ends the jobs early: what they handed over is saved, and the user is
+    // told how many frames were not.
+    ~FrameCommands() override;
 
     QAction* eachFrame = nullptr;
     QAction* markIn = nullptr;
@@ -45,6 +45,7 @@ public:
     QAction* saveRange = nullptr;
     QToolButton* eachFrameButton = nullptr;
 
+    FrameJobQueue* jobs = nullptr;
     EachFrameCapture* eachFrameCapture = nullptr;
     RangeSave* rangeSave = nullptr;
 
@@ -55,14 +56,12 @@ protected:
 
 private:
     void ShowOn(bool on);
-    void Track(FrameJob* job);
     void ShowCounts();
 
     Transport& transport_;
     const LanguageReader& lang_;
     QMenu* editMenu_;
-    QList<QPointer<FrameJob>> counted_; // the jobs whose counts the picture shows
-    quint64 savedBefore_ = 0;           // saved by counted jobs that have ended
+    quint64 savedBefore_ = 0; // saved by the jobs ended since the queue was last empty
 };
 
 } // namespace framelift

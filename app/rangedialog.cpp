@@ -62,6 +62,11 @@ void RangeDialog::SetProgress(const FrameJobProgress& progress)
     countLabel->setText(text);
 }
 
+void RangeDialog::SetWaiting()
+{
+    countLabel->setText(lang_.Text(QStringLiteral("215")));
+}
+
 void RangeDialog::reject()
 {
     emit cancelRequested();

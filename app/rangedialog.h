@@ -21,6 +21,9 @@ public:
     // Frames first to last (inclusive) of the title, as numbers and time codes.
     void SetRange(int title, const QString& first, const QString& last, qint64 total);
     void SetProgress(const FrameJobProgress& progress);
+    // The range waits for the frame jobs asked for before it; its progress
+    // replaces this once it starts.
+    void SetWaiting();
 
     QLabel* rangeLabel = nullptr;
     QProgressBar* bar = nullptr;

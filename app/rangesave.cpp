@@ -1,6 +1,6 @@
 #include "app/rangesave.h"
 
-#include "app/framejobend.h"
+#include "app/framejobqueue.h"
 #include "app/progressmarks.h"
 #include "app/rangedialog.h"
 #include "capture/capturehost.h"
@@ -19,20 +19,49 @@
 
 namespace framelift {
 
-RangeSave::RangeSave(Player& player, Settings& settings, const LanguageReader& lang, QProgressBar* movieProgress,
-                     QWidget* window, QObject* parent)
+RangeSave::RangeSave(Player& player, Settings& settings, const LanguageReader& lang, FrameJobQueue& queue,
+                     QProgressBar* movieProgress, QWidget* window, QObject* parent)
     : QObject(parent)
     , player_(player)
     , settings_(settings)
     , lang_(lang)
+    , queue_(queue)
     , window_(window)
 {
     marks = new ProgressMarks(movieProgress);
+    connect(&queue_, &FrameJobQueue::started, this, &RangeSave::Started);
+    connect(&queue_, &FrameJobQueue::ended, this, &RangeSave::Ended);
 }
 
 RangeSave::~RangeSave()
 {
-    CloseDialog();
+    for (const Range& r : ranges_)
+        CloseDialog(r.dialog);
+}
+
+FrameJob* RangeSave::Job() const
+{
+    const std::vector<FrameJob*> jobs = Jobs();
+    return jobs.empty() ? nullptr : jobs.front();
+}
+
+RangeDialog* RangeSave::Dialog() const
+{
+    for (const Range& r : ranges_) {
+        if (r.job && queue_.Contains(r.job))
+            return r.dialog;
+    }
+    return nullptr;
+}
+
+std::vector<FrameJob*> RangeSave::Jobs() const
+{
+    std::vector<FrameJob*> jobs;
+    for (const Range& r : ranges_) {
+        if (r.job && queue_.Contains(r.job))
+            jobs.push_back(r.job);
+    }
+    return jobs;
 }
 
 std::optional<RangeSave::Mark> RangeSave::MarkHere()
@@ -53,25 +82,23 @@ std::optional<RangeSave::Mark> RangeSave::MarkHere()
 
 bool RangeSave::MarkIn()
 {
-    std::optional<Mark> mark = MarkHere();
-    if (!mark)
-        return false;
-    in_ = std::move(mark);
-    ShowMarks();
-    if (auto* stage = qobject_cast<StageWidget*>(player_.stageWidget()))
-        stage->showNotice(lang_.Text(QStringLiteral("163")).arg(in_->timecode), CaptureFeedback::NoticeMs);
-    return true;
+    return SetMark(in_, "163");
 }
 
 bool RangeSave::MarkOut()
 {
-    std::optional<Mark> mark = MarkHere();
-    if (!mark)
+    return SetMark(out_, "164");
+}
+
+bool RangeSave::SetMark(std::optional<Mark>& mark, const char* key)
+{
+    std::optional<Mark> here = MarkHere();
+    if (!here)
         return false;
-    out_ = std::move(mark);
+    mark = std::move(here);
     ShowMarks();
     if (auto* stage = qobject_cast<StageWidget*>(player_.stageWidget()))
-        stage->showNotice(lang_.Text(QStringLiteral("164")).arg(out_->timecode), CaptureFeedback::NoticeMs);
+        stage->showNotice(lang_.Text(QString::fromLatin1(key)).arg(mark->timecode), CaptureFeedback::NoticeMs);
     return true;
 }
 
@@ -90,14 +117,6 @@ void RangeSave::ShowMarks()
 
 bool RangeSave::SaveRange()
 {
-    if (job_) {
-        if (dialog_) {
-            dialog_->show();
-            dialog_->raise();
-            dialog_->activateWindow();
-        }
-        return true;
-    }
     auto refuse = [this](const char* key) {
         ui().message(lang_.Text(QString::fromLatin1(key)), QString(), MsgIcon::Information);
         return false;
@@ -111,6 +130,18 @@ bool RangeSave::SaveRange()
     auto* host = dynamic_cast<CaptureHost*>(&player_);
     if (!host)
         return false;
+    // The same range asked for again while it waits or saves: its dialog comes to the front.
+    for (const Range& r : ranges_) {
+        if (r.job && queue_.Contains(r.job) && r.job->Plan().title == in_->title && r.job->Plan().first == in_->frame
+            && r.job->Plan().last == out_->frame) {
+            if (r.dialog) {
+                r.dialog->show();
+                r.dialog->raise();
+                r.dialog->activateWindow();
+            }
+            return true;
+        }
+    }
 
     FrameJobPlan plan;
     plan.disc = ResolveDisc(settings_.CurrentDrive).path;
@@ -124,42 +155,54 @@ bool RangeSave::SaveRange()
     // The frames are saved as the player shows them.
     if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_))
         plan.reader.deinterlace = navigation->Deinterlace();
-    job_ = std::make_unique<FrameJob>(host->imageWriter(), plan);
+    auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
 
-    dialog_ = new RangeDialog(lang_, settings_.CancelCaption, window_);
-    dialog_->setAttribute(Qt::WA_DeleteOnClose);
-    dialog_->SetRange(plan.title, in_->timecode, out_->timecode, plan.last - plan.first + 1);
-    connect(job_.get(), &FrameJob::progressed, dialog_, &RangeDialog::SetProgress);
-    connect(job_.get(), &FrameJob::finished, this, &RangeSave::Finished);
-    connect(dialog_, &RangeDialog::cancelRequested, this, [this] {
-        if (job_)
-            job_->Cancel(); // what was handed over is still saved, whole
+    auto* dialog = new RangeDialog(lang_, settings_.CancelCaption, window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->SetRange(plan.title, in_->timecode, out_->timecode, plan.last - plan.first + 1);
+    // The job sends its progress on this thread; the connection dies with either end.
+    connect(job.get(), &FrameJob::progressed, dialog, &RangeDialog::SetProgress);
+    FrameJob* queued = job.get();
+    ranges_.push_back({queued, dialog});
+    connect(dialog, &RangeDialog::cancelRequested, this, [this, queued = QPointer<FrameJob>(queued)] {
+        if (queued)
+            queue_.Cancel(queued); // what was handed over is still saved, whole
     });
-    job_->Start();
-    dialog_->show();
-    emit jobStarted(job_.get());
+    dialog->show();
+    queue_.Add(std::move(job));
+    if (!queue_.Running(queued))
+        dialog->SetWaiting();
     return true;
 }
 
-void RangeSave::CancelAll()
+void RangeSave::Started(FrameJob* job)
 {
-    if (job_)
-        job_->Cancel();
-}
-
-void RangeSave::CloseDialog()
-{
-    if (dialog_) {
-        dialog_->disconnect(this);
-        dialog_->close();
+    for (const Range& r : ranges_) {
+        if (r.job == job && r.dialog)
+            r.dialog->SetProgress(job->Progress());
     }
 }
 
-void RangeSave::Finished(const FrameJobResult& result)
+// The queue tells the user what the end has to say.
+void RangeSave::Ended(FrameJob* job)
 {
-    CloseDialog();
-    TellFrameJobEnd(result, lang_);
-    job_.release()->deleteLater(); // its signal is still being delivered
+    for (auto it = ranges_.begin(); it != ranges_.end();) {
+        if (!it->job || it->job == job) {
+            CloseDialog(it->dialog);
+            it = ranges_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// Closing goes through reject(), which would ask for a cancel.
+void RangeSave::CloseDialog(RangeDialog* dialog)
+{
+    if (dialog) {
+        dialog->disconnect(this);
+        dialog->close();
+    }
 }
 
 } // namespace framelift

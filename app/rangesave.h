@@ -3,6 +3,8 @@
 // the progress bar and cleared when another disc opens; Save Range saves
 // every frame from In to Out inclusive from the disc, faster than real time
 // and without touching playback, with a progress dialog that can cancel it.
+// A range goes through the window's queue of frame jobs: one asked for while
+// another job saves waits its turn, its dialog saying so.
 #include "app/rangedialog.h"
 #include "capture/framejob.h"
 #include "settings/languagereader.h"
@@ -11,14 +13,15 @@
 #include <QObject>
 #include <QPointer>
 
-#include <memory>
 #include <optional>
+#include <vector>
 
 class QProgressBar;
 class QWidget;
 
 namespace framelift {
 
+class FrameJobQueue;
 class Player;
 class ProgressMarks;
 
@@ -33,8 +36,8 @@ public:
     };
 
     // The marks are drawn over movieProgress; the dialog belongs to window.
-    RangeSave(Player& player, Settings& settings, const LanguageReader& lang, QProgressBar* movieProgress,
-              QWidget* window, QObject* parent = nullptr);
+    RangeSave(Player& player, Settings& settings, const LanguageReader& lang, FrameJobQueue& queue,
+              QProgressBar* movieProgress, QWidget* window, QObject* parent = nullptr);
     ~RangeSave() override;
 
     // False when no frame of a title is shown (the user is told).
@@ -44,32 +47,37 @@ public:
     const std::optional<Mark>& In() const { return in_; }
     const std::optional<Mark>& Out() const { return out_; }
 
-    // True when the range started (or is running already: its dialog comes
-    // to the front); otherwise the user was told why.
+    // True when the range was queued (or is queued already: its dialog
+    // comes to the front); otherwise the user was told why.
     bool SaveRange();
-    // Stops reading at once (a failed save); what was handed over is saved.
-    void CancelAll();
 
-    FrameJob* Job() const { return job_.get(); }
-    RangeDialog* Dialog() const { return dialog_; }
+    // The oldest range not saved yet, and its dialog.
+    FrameJob* Job() const;
+    RangeDialog* Dialog() const;
+    // Every range not saved yet, oldest first.
+    std::vector<FrameJob*> Jobs() const;
     ProgressMarks* marks = nullptr;
 
-signals:
-    void jobStarted(framelift::FrameJob* job);
-
 private:
+    struct Range {
+        QPointer<FrameJob> job; // owned by the queue
+        QPointer<RangeDialog> dialog;
+    };
+    // Sets the mark at the frame shown; key names its notice.
+    bool SetMark(std::optional<Mark>& mark, const char* key);
     std::optional<Mark> MarkHere();
     void ShowMarks();
-    void Finished(const FrameJobResult& result);
-    void CloseDialog();
+    void Started(FrameJob* job);
+    void Ended(FrameJob* job);
+    void CloseDialog(RangeDialog* dialog);
 
     Player& player_;
     Settings& settings_;
     const LanguageReader& lang_;
+    FrameJobQueue& queue_;
     QWidget* window_;
     std::optional<Mark> in_, out_;
-    std::unique_ptr<FrameJob> job_;
-    QPointer<RangeDialog> dialog_;
+    std::vector<Range> ranges_;
 };
 
 } // namespace framelift

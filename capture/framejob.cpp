@@ -113,6 +113,11 @@ FrameJob::FrameJob(ImageWriter& writer, FrameJobPlan plan, QObject* parent)
 FrameJob::~FrameJob()
 {
     Cancel();
+    Wait();
+}
+
+void FrameJob::Wait()
+{
     if (d->thread.joinable())
         d->thread.join();
     std::unique_lock lock(d->mutex);
@@ -176,6 +181,10 @@ qint64 FrameJob::TitleFrames() const
 // The reading thread.
 void FrameJob::Run()
 {
+    if (d->cancel) { // cancelled while it waited for its turn
+        EndReading(FrameJobEnd::Cancelled);
+        return;
+    }
     FrameReader reader;
     reader.SetOptions(plan_.reader);
     if (!reader.Open(plan_.disc) || !reader.SelectTitle(plan_.title)) {
@@ -290,10 +299,24 @@ void FrameJob::EndReading(FrameJobEnd end, DiscError error, const QString& detai
             progress = d->progress(plan_.first);
         }
     }
-    if (send) {
-        emit progressed(progress);
-        emit finished(result);
-    }
+    if (send)
+        Send(progress, result);
+}
+
+// From the reading or a writing thread: the signals go out on the job's own
+// thread, from an event posted to the job, so they die with it. A receiver
+// on that thread is called directly and finds the job still there.
+void FrameJob::Send(const std::optional<FrameJobProgress>& progress, const std::optional<FrameJobResult>& result)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, progress, result] {
+            if (progress)
+                emit progressed(*progress);
+            if (result)
+                emit finished(*result);
+        },
+        Qt::QueuedConnection);
 }
 
 // One of the writer's threads, once per frame handed over.
@@ -326,10 +349,9 @@ void FrameJob::ImageDone(bool saved, const CaptureFailure& failure)
             progress = d->progress(plan_.first);
         }
     }
-    if (sendProgress)
-        emit progressed(progress);
-    if (sendFinished)
-        emit finished(result);
+    if (sendProgress || sendFinished)
+        Send(sendProgress ? std::optional(progress) : std::nullopt,
+             sendFinished ? std::optional(result) : std::nullopt);
     {
         std::lock_guard lock(d->mutex);
         ++d->returnedCalls;

@@ -14,8 +14,10 @@
 // The job stops at its first image that cannot be saved, and at any failure
 // the writer reports after the job started (the writer reports it itself),
 // and when the disc cannot be read. Progress and the
-// end arrive as signals, queued to the thread that owns the job; the job
-// needs no display.
+// end arrive as signals sent by the job itself on the thread that owns it
+// (posted to the job from the reading and writing threads): a handler runs
+// only while the job is there, and none runs once it is gone. The job needs
+// no display.
 #include "capture/capturefailure.h"
 #include "capture/capturerequest.h"
 #include "disc/discerror.h"
@@ -26,6 +28,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace framelift {
@@ -109,6 +112,10 @@ public:
     // with what was handed over.
     void Finish(qint64 last);
     void Cancel();
+    // Blocks until the reading ended and the writer is done with every frame
+    // handed over; Progress() is then final. For the end of the program: a
+    // window never waits on a job otherwise.
+    void Wait();
 
     const FrameJobPlan& Plan() const { return plan_; }
     bool Finished() const;         // true once finished() was emitted
@@ -126,6 +133,7 @@ private:
     struct State;
     void Run();
     void ImageDone(bool saved, const CaptureFailure& failure);
+    void Send(const std::optional<FrameJobProgress>& progress, const std::optional<FrameJobResult>& result);
     void EndReading(FrameJobEnd end, DiscError error = DiscError::None, const QString& detail = QString());
 
     ImageWriter& writer_;

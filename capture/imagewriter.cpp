@@ -16,10 +16,17 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace framelift {
 
 namespace {
+
+// The nice value of a sequential job's workers in the window: a busy
+// program of the normal class gets about nine tenths of a core beside one.
+constexpr int kSequentialNice = 10;
 
 // A job encoded and written under its temporary name, waiting for its turn
 // to take a number.
@@ -110,30 +117,50 @@ struct ImageWriter::State {
 
     std::vector<std::thread> threads;
 
-    void run();
+    // Which jobs a worker takes: every one, or (the window's writer) the
+    // snapshots only or a sequential job's frames only.
+    enum class Takes { All, Direct, Sequential };
+    void run(Takes takes);
+    std::deque<Queued>::iterator next(Takes takes);
     void commitReady();
     void enqueue(ImageJob job, qint64 bytes, bool direct);
 };
 
-void ImageWriter::State::run()
+// The oldest job this worker takes.
+std::deque<ImageWriter::State::Queued>::iterator ImageWriter::State::next(Takes takes)
 {
-    // Encoding takes whatever the window's thread and the decoder leave: an
-    // idle-class thread gives way at once when either wakes, so the 10 ms
-    // timer keeps its pace even while both cores encode.
-    if (priority == Priority::Idle) {
+    if (takes == Takes::All)
+        return queue.begin();
+    const bool direct = takes == Takes::Direct;
+    return std::find_if(queue.begin(), queue.end(), [direct](const Queued& q) { return q.direct == direct; });
+}
+
+void ImageWriter::State::run(Takes takes)
+{
+    // The window's snapshots take whatever the window's thread and the
+    // decoder leave: an idle-class thread gives way at once when either
+    // wakes, so the 10 ms timer keeps its pace even while both cores encode.
+    // An idle-class thread gets next to nothing while other programs keep
+    // the cores busy, though, and a sequential job's frames were promised:
+    // their workers run in the normal class at a low priority, which still
+    // leaves playback the larger share and is never starved.
+    if (takes == Takes::Direct) {
         sched_param idle{};
         pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    } else if (takes == Takes::Sequential) {
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kSequentialNice);
     }
     for (;;) {
         Queued item;
         bool skip = false;
         {
             std::unique_lock lock(mutex);
-            workReady.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (queue.empty())
-                return; // stopping, and everything accepted has been taken
-            item = std::move(queue.front());
-            queue.pop_front();
+            workReady.wait(lock, [this, takes] { return stopping || next(takes) != queue.end(); });
+            const auto it = next(takes);
+            if (it == queue.end())
+                return; // stopping, and everything this worker takes has been taken
+            item = std::move(*it);
+            queue.erase(it);
             skip = failureLatched || item.epoch < failureEpoch;
         }
         Prepared p;
@@ -241,8 +268,14 @@ ImageWriter::ImageWriter(int maxPending, int workers, QObject* parent, Priority 
     d->maxPending = std::max(1, maxPending);
     d->priority = priority;
     const int count = std::max(1, workers);
-    for (int i = 0; i < count; ++i)
-        d->threads.emplace_back([state = d.get()] { state->run(); });
+    // The window's writer: as many workers again for the sequential jobs.
+    const std::vector<State::Takes> kinds = priority == Priority::Idle
+        ? std::vector<State::Takes>{State::Takes::Direct, State::Takes::Sequential}
+        : std::vector<State::Takes>{State::Takes::All};
+    for (State::Takes takes : kinds) {
+        for (int i = 0; i < count; ++i)
+            d->threads.emplace_back([state = d.get(), takes] { state->run(takes); });
+    }
 }
 
 ImageWriter::~ImageWriter()
@@ -280,7 +313,7 @@ bool ImageWriter::submit(ImageJob job)
         d->enqueue(std::move(job), bytes, true);
         d->peak = std::max(d->peak, d->pendingDirect);
     }
-    d->workReady.notify_one();
+    d->workReady.notify_all(); // not every worker takes every job
     return true;
 }
 
@@ -298,7 +331,7 @@ bool ImageWriter::submitWaiting(ImageJob job, const std::atomic<bool>* cancel)
         }
         d->enqueue(std::move(job), bytes, false);
     }
-    d->workReady.notify_one();
+    d->workReady.notify_all();
     return true;
 }
 

@@ -39,10 +39,13 @@ public:
     // What sequential jobs may keep queued: about 40 PAL frames.
     static constexpr qint64 DefaultByteBudget = 64ll << 20;
 
-    // How the workers share the processor. Idle: they take only what the
-    // window's thread and the decoders leave, so playback keeps its pace
-    // (the window). Normal: like any other thread (a run without a window,
-    // where saving is all there is to do).
+    // How the workers share the processor. Idle (the window): the workers
+    // of snapshots take only what the window's thread and the decoders
+    // leave, so playback keeps its pace; as many more workers take the
+    // frames of sequential jobs at a low priority of the normal class, so
+    // other busy programs slow those down but never hold them up for good.
+    // Normal: every worker takes every job, like any other thread (a run
+    // without a window, where saving is all there is to do).
     enum class Priority { Idle, Normal };
 
     explicit ImageWriter(int maxPending = 8, int workers = DefaultWorkers, QObject* parent = nullptr,

@@ -168,6 +168,11 @@ constexpr KeyText kExtra[] = {
     {"207", "Title %1 ends with frame %2 (%3)."},
     {"208", "Frame %1   %2"},
     {"209", "The preferences could not be saved."},
+    // A frame job ended early (its count), the frames the disc could not
+    // give (their numbers, the title), and a range waiting for its turn.
+    {"213", "Frames not saved: %1"},
+    {"214", "The disc could not give frames %1 of title %2; they were not saved. The frames around them were."},
+    {"215", "Waiting for the frames asked for before this range."},
 };
 
 template <std::size_t N>

@@ -197,6 +197,44 @@ TEST(FrameCommands, EachFrameSavesEveryFrameFromSwitchOnToItsEnd)
     }
 }
 
+TEST(FrameCommands, JobsStartedOneRightAfterAnotherNeverMixOrOutliveTheirSignals)
+{
+    // Each Frame on and off, then a range at once, again and again: each job
+    // ends while the next is asked for, and its end reaches every listener
+    // only while it is still there.
+    FrameWindow w;
+    w.open();
+    qint64 expected = 0;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const qint64 at = 10 + (round * 7) % 400;
+        w.player->shownFrame = at;
+        w.commands().eachFrame->trigger();
+        ASSERT_TRUE(w.eachFrame().On());
+        w.player->shownFrame = at + 2;
+        w.commands().eachFrame->trigger();
+        ASSERT_FALSE(w.eachFrame().On());
+        w.player->shownFrame = at + 20;
+        w.commands().markIn->trigger();
+        w.player->shownFrame = at + 22;
+        w.commands().markOut->trigger();
+        w.commands().saveRange->trigger();
+        expected += 6;
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(w.jobsDone());
+    Pump(50);
+    const QList<SavedImage> images = ReadSavedImages(w.images());
+    ASSERT_EQ(images.size(), expected);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const qint64 at = 10 + (round * 7) % 400;
+        EXPECT_EQ(CheckRun(images.mid(round * 6, 3), at).toStdString(), "") << "Each Frame's three frames";
+        EXPECT_EQ(CheckRun(images.mid(round * 6 + 3, 3), at + 20).toStdString(), "") << "then the range's";
+    }
+    EXPECT_TRUE(w.recorder.messages.isEmpty());
+}
+
 TEST(FrameCommands, SaveRangeRefusesWithoutAProperRange)
 {
     const struct {
@@ -305,7 +343,11 @@ TEST(FrameCommands, EscCancelsTheRangeAndOnlyWholeImagesStay)
     EXPECT_LT(images.size(), 450) << "it stopped on Esc";
     EXPECT_EQ(CheckRun(images, 0), "");
     EXPECT_EQ(StrayFiles(w.images(), "IMG_"), QStringList());
-    EXPECT_TRUE(w.recorder.messages.isEmpty()) << "a cancel needs no message";
+    // A cancel ends the range early: one message says how many frames were not saved.
+    Pump(50);
+    ASSERT_EQ(w.recorder.messages.size(), 1);
+    EXPECT_EQ(w.recorder.messages[0].text, text("213").arg(500 - images.size()));
+    EXPECT_EQ(w.recorder.messages[0].icon, MsgIcon::Information);
 }
 
 TEST(FrameCommands, MarksAreDrawnOverTheBarAndGoWhenAnotherDiscOpens)

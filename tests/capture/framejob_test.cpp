@@ -321,3 +321,42 @@ TEST(FrameJob, FramesTheDiscCannotGiveAreGapsAndTheOthersKeepTheirNumbers)
         EXPECT_EQ(at, c.last + 1);
     }
 }
+
+TEST(FrameJob, ItsSignalsReachNoOneOnceItIsGone)
+{
+    // The job ended on the reading and writing threads, and its owner lets
+    // it go before the window's thread came round to its signals: none of
+    // them may reach a receiver that lives on (it would look at a job that
+    // is gone). A receiver on the job's own thread hears them while the job
+    // is still there.
+    const struct {
+        const char* name;
+        bool deleteFirst;
+    } cases[] = {{"let go before the signals came", true}, {"kept until they came", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRun run;
+        bool gone = false;
+        int heardAfterGone = 0, heard = 0;
+        run.start(run.plan("movie.iso", 1, 10, 14));
+        QObject::connect(run.job.get(), &QObject::destroyed, [&] { gone = true; });
+        QObject::connect(run.job.get(), &FrameJob::finished, &run.context, [&](const FrameJobResult&) {
+            ++heard;
+            heardAfterGone += gone;
+        });
+        QObject::connect(run.job.get(), &FrameJob::progressed, &run.context, [&] { heardAfterGone += gone; });
+        // Ended on its threads; its signals wait for this thread, which
+        // handles no event meanwhile.
+        for (int ms = 0; ms < 60000 && !run.job->Finished(); ms += 5)
+            QThread::msleep(5);
+        ASSERT_TRUE(run.job->Finished());
+        QThread::msleep(50);
+        if (c.deleteFirst)
+            run.job.reset();
+        Pump(100);
+        EXPECT_EQ(heardAfterGone, 0);
+        EXPECT_EQ(heard, c.deleteFirst ? 0 : 1);
+        ASSERT_TRUE(run.writer.waitForDone(10000));
+        EXPECT_EQ(ReadSavedImages(run.folder()).size(), 5);
+    }
+}

@@ -54,6 +54,7 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
     extra << "210" << "211" << "212"; // the media applet's titles, the screensaver's reason
     for (int key = 180; key <= 209; ++key) // moving around a disc
         extra << QString::number(key);
+    extra << "213" << "214" << "215"; // frame jobs: frames not saved, gaps, a range waiting its turn
     EXPECT_EQ(ExtraKeys(), extra);
     EXPECT_EQ(AllKeys(), keys + ExtraKeys());
     for (const QString& key : AllKeys())
