@@ -29,7 +29,7 @@ const QString kValues[] = {
     QStringLiteral("two\nlines\rand\ttab"),
     QStringLiteral("a=b=c"),
     QStringLiteral("back\\slash \\x41 \\u0041"),
-    QString::fromUtf16(u"nul\u0000inside\u0085C1", 17),
+    QString::fromUtf16(u"nul\u0000inside\u0085C1", 13),
     QString::fromUtf16(u"lone \xd800 half", 11),
     QString(400, QChar(u'x')),
     QString(2, QChar(0xfeff)) + QStringLiteral("label"), // a leading U+FEFF is text, not a byte-order mark

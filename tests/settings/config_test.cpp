@@ -518,7 +518,7 @@ TEST(ConfigLoad, SpecialFilesAreLeftAloneAndNeverHangTheStart)
 
 TEST(ConfigLoad, DamagedFilesAreKeptAsBakBeforeTheRecovery)
 {
-    const QByteArray utf16("\xff\xfe" "0\0\r\0\n\0C\0:\0\\\0\r\0\n\0", 20);
+    const QByteArray utf16("\xff\xfe" "0\0\r\0\n\0C\0:\0\\\0\r\0\n\0", 18);
     const QByteArray withNul = QByteArray("1\r\n/srv/pics\r\nAB\0\0\r\n1\r\n9000\r\nEnglish.ini\r\n", 40);
     for (const QByteArray& bytes : {utf16, withNul}) {
         TempFolder dir;
