@@ -172,7 +172,7 @@ TEST(FrameJobs, ABusyComputerNeverLosesAPromisedFrameAtTheTitlesEnd)
 
 TEST(FrameJobs, StopAndPauseNeverEndAJobEarly)
 {
-    // The writer takes one frame at a time, so the frames are still waiting
+    // Two programs keep both cores busy, so the frames are still waiting
     // when playback stops or pauses.
     const struct {
         const char* name;
@@ -187,8 +187,9 @@ TEST(FrameJobs, StopAndPauseNeverEndAJobEarly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         JobWindow w;
-        w.player->imageWriter().setByteBudget(1);
         ASSERT_TRUE(w.playFrom(100));
+        BusyProcesses busy(2);
+        ASSERT_TRUE(busy.started());
         qint64 first = 0, last = 0;
         if (c.range) {
             w.commands().markIn->trigger();
@@ -204,16 +205,16 @@ TEST(FrameJobs, StopAndPauseNeverEndAJobEarly)
             w.commands().eachFrame->trigger();
             first = w.eachFrame().Jobs().front()->Plan().first;
             Pump(1500);
-            const int shown = w.onScreen();
+            last = w.onScreen();
             c.act(w);
             Pump(300);
             // Stop ends the stretch at the frame last shown; pause leaves it on.
             if (w.eachFrame().On())
                 w.commands().eachFrame->trigger();
             ASSERT_FALSE(w.eachFrame().On());
-            last = shown;
         }
-        ASSERT_TRUE(w.allSaved());
+        ASSERT_GT(w.player->imageWriter().pending(), 0) << "frames still waiting when playback stopped or paused";
+        ASSERT_TRUE(w.allSaved(120000));
         const QList<SavedImage> images = w.saved();
         ASSERT_FALSE(images.isEmpty());
         EXPECT_EQ(CheckRun(images, first).toStdString(), "");
