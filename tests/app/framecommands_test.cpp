@@ -4,6 +4,7 @@
 // real test disc, as the commands read them. The real player is in
 // framecapture_test.cpp.
 #include "capturingplayer.h"
+#include "damagedisc.h"
 #include "recordingui.h"
 #include "savedimages.h"
 #include "scrambledisc.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QSet>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -233,6 +235,108 @@ TEST(FrameCommands, JobsStartedOneRightAfterAnotherNeverMixOrOutliveTheirSignals
         EXPECT_EQ(CheckRun(images.mid(round * 6 + 3, 3), at + 20).toStdString(), "") << "then the range's";
     }
     EXPECT_TRUE(w.recorder.messages.isEmpty());
+}
+
+namespace {
+
+// The frames from first to last that are not among the images, as the
+// window names them: "120-254, 300".
+QString MissingFrames(const QList<SavedImage>& images, qint64 first, qint64 last)
+{
+    QSet<qint64> saved;
+    for (const SavedImage& s : images)
+        saved.insert(s.frame);
+    QStringList ranges;
+    for (qint64 f = first; f <= last; ++f) {
+        if (saved.contains(f))
+            continue;
+        qint64 end = f;
+        while (end + 1 <= last && !saved.contains(end + 1))
+            ++end;
+        ranges << (end == f ? QString::number(f) : QStringLiteral("%1-%2").arg(f).arg(end));
+        f = end;
+    }
+    return ranges.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+TEST(FrameCommands, FramesTheDiscCannotGiveAreNamedOnceAndTheFramesAroundThemSaved)
+{
+    // Noise over ISO sectors 600-999 of the movie disc.
+    QTemporaryDir scratch;
+    const QString damaged = scratch.filePath("damaged.iso");
+    ASSERT_TRUE(CopyWithNoise(kFixtures + "/movie.iso", damaged, 600, 400, 7));
+    const struct {
+        const char* name;
+        bool range;
+    } cases[] = {{"Save Range", true}, {"Each Frame", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameWindow w;
+        w.open(damaged, "DAMAGED");
+        w.show(100, 0.2f);
+        if (c.range) {
+            w.commands().markIn->trigger();
+            w.show(420, 0.84f);
+            w.commands().markOut->trigger();
+            w.commands().saveRange->trigger();
+        } else {
+            w.commands().eachFrame->trigger();
+            w.show(420, 0.84f);
+            w.commands().eachFrame->trigger();
+        }
+        ASSERT_TRUE(w.jobsDone());
+        Pump(100);
+        const QList<SavedImage> images = ReadSavedImages(w.images());
+        ASSERT_FALSE(images.isEmpty());
+        const QString missing = MissingFrames(images, 100, 420);
+        ASSERT_FALSE(missing.isEmpty()) << "the damage costs frames";
+        EXPECT_EQ(images.first().frame, 100) << "the frames before the gap are saved";
+        EXPECT_EQ(images.last().frame, 420) << "and the frames after it";
+        for (const SavedImage& image : images)
+            EXPECT_TRUE(image.pixels < 0 || image.pixels == image.frame) << "each under its own number";
+        ASSERT_EQ(w.recorder.messages.size(), 1) << "said once";
+        EXPECT_EQ(w.recorder.messages[0].text, text("214").arg(missing, "1"));
+        EXPECT_EQ(w.recorder.messages[0].icon, MsgIcon::Warning);
+    }
+}
+
+TEST(FrameCommands, AnotherDiscOrTheWindowsEndSaysOnceHowManyFramesWereNotSaved)
+{
+    const struct {
+        const char* name;
+        std::function<void(FrameWindow&)> end;
+    } cases[] = {
+        {"another disc", [](FrameWindow& w) { w.open(kFixtures + "/wide.iso", "WIDE"); }},
+        {"the window's end", [](FrameWindow& w) { w.form.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameWindow w;
+        w.open();
+        const QString folder = w.images();
+        w.player->writer.setByteBudget(1); // one frame at a time: the jobs take a while
+        // A range, and Each Frame queued behind it.
+        w.show(0, 0.0f);
+        w.commands().markIn->trigger();
+        w.show(299, 0.6f);
+        w.commands().markOut->trigger();
+        w.commands().saveRange->trigger();
+        w.show(300, 0.6f);
+        w.commands().eachFrame->trigger();
+        w.show(340, 0.68f);
+        ASSERT_TRUE(WaitFor([&] { return w.range().Job() && w.range().Job()->Progress().saved >= 3; }));
+        c.end(w);
+        ASSERT_TRUE(WaitFor([&] { return !w.recorder.messages.isEmpty(); }, 60000));
+        ASSERT_TRUE(!w.form || w.player->writer.waitForDone(60000));
+        Pump(100);
+        const QList<SavedImage> images = ReadSavedImages(folder);
+        EXPECT_EQ(CheckRun(images, 0).toStdString(), "") << "what was saved is the range's start, whole";
+        const qint64 promised = 300 + 41; // the range, and Each Frame from 300 to 340
+        ASSERT_EQ(w.recorder.messages.size(), 1) << "one message for both jobs";
+        EXPECT_EQ(w.recorder.messages[0].text, text("213").arg(promised - images.size()));
+    }
 }
 
 TEST(FrameCommands, SaveRangeRefusesWithoutAProperRange)
