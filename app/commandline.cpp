@@ -4,12 +4,16 @@
 #include "disc/frameinfo.h"
 #include "disc/timecode.h"
 #include "system/filenames.h"
+#include "system/pathbytes.h"
 #include "system/version.h"
 
 #include <QDir>
-#include <QFileInfo>
 
+#include <climits>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace framelift {
 namespace {
@@ -228,8 +232,17 @@ CommandLine ParseCommandLine(const QStringList& args, const std::function<bool(c
 
 CommandLine ParseCommandLine(const QStringList& args)
 {
+    // The working folder and the paths asked about keep their own bytes,
+    // also where they are not UTF-8.
+    char cwd[PATH_MAX];
+    const QString working = ::getcwd(cwd, sizeof cwd) ? PathFromBytes(cwd) : QDir::currentPath();
     return ParseCommandLine(
-        args, [](const QString& path) { return QFileInfo::exists(path); }, QDir::currentPath());
+        args,
+        [](const QString& path) {
+            struct stat st {};
+            return ::stat(PathBytes(path).constData(), &st) == 0;
+        },
+        working);
 }
 
 QString UsageText()

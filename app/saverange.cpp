@@ -11,6 +11,7 @@
 #include "settings/languagekeys.h"
 #include "settings/preferencekeys.h"
 #include "system/ownfile.h"
+#include "system/pathbytes.h"
 #include "system/programpaths.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,8 @@ constexpr int kProgressMs = 1000;
 
 void Say(const QString& text)
 {
-    std::fputs(("framelift: " + text + u'\n').toLocal8Bit().constData(), stderr);
+    // Paths in the text keep their own bytes.
+    std::fputs(PathBytes("framelift: " + text + u'\n').constData(), stderr);
     std::fflush(stderr);
 }
 
@@ -40,7 +42,7 @@ int Failure(const QString& text)
 
 int BadCommand(const QString& text)
 {
-    std::fputs(QStringLiteral("framelift: %1\n\n").arg(text).toLocal8Bit().constData(), stderr);
+    std::fputs(PathBytes(QStringLiteral("framelift: %1\n\n").arg(text)).constData(), stderr);
     std::fputs(UsageText().toLocal8Bit().constData(), stderr);
     return kUsageExitStatus;
 }

@@ -11,6 +11,7 @@
 #include "playback/vlcplayer.h"
 #include "settings/languagereader.h"
 #include "system/memory.h"
+#include "system/pathbytes.h"
 #include "system/programpaths.h"
 #include "system/ui.h"
 
@@ -27,7 +28,7 @@ namespace {
 
 void Print(std::FILE* to, const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), to);
+    std::fputs(PathBytes(text).constData(), to);
 }
 
 // Brings the window to the front for a path handed over by a second copy.
@@ -134,7 +135,7 @@ int RunFramelift(int argc, char** argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << PathFromBytes(argv[i]); // a path's bytes as they are, UTF-8 or not
     // Parsed before anything starts: --help, --version and a bad command line
     // need no display.
     const CommandLine command = ParseCommandLine(args);

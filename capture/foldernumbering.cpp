@@ -1,9 +1,8 @@
 #include "capture/foldernumbering.h"
 
 #include "system/filenames.h"
+#include "system/pathbytes.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
@@ -91,7 +90,7 @@ int scanFolder(int folderFd, const QByteArray& prefix, bool sweep)
     while (const dirent* entry = ::readdir(dir)) {
         highest = std::max(highest, numberOf(entry->d_name, prefix));
         if (sweep && entry->d_name[0] == '.') {
-            const qint64 owner = TemporaryFileOwner(QFile::decodeName(entry->d_name));
+            const qint64 owner = TemporaryFileOwner(PathFromBytes(entry->d_name));
             if (owner > 0 && !processRuns(owner))
                 ::unlinkat(folderFd, entry->d_name, 0);
         }
@@ -183,15 +182,15 @@ bool IsUsablePrefix(const QString& prefix)
 
 int ImageNumberOf(const QString& name, const QString& prefix)
 {
-    return numberOf(QFile::encodeName(name).constData(), QFile::encodeName(prefix));
+    return numberOf(PathBytes(name).constData(), PathBytes(prefix));
 }
 
 int HighestImageNumber(const QString& folder, const QString& prefix)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(PathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return 0;
-    const int highest = scanFolder(fd, QFile::encodeName(prefix), false);
+    const int highest = scanFolder(fd, PathBytes(prefix), false);
     ::close(fd);
     return highest;
 }
@@ -219,7 +218,7 @@ qint64 TemporaryFileOwner(const QString& name)
 bool MakeImageFolder(const QString& folder, CaptureFailure* failure)
 {
     const auto made = [&](const QString& path) {
-        const QByteArray native = QFile::encodeName(path);
+        const QByteArray native = PathBytes(path);
         struct stat st {};
         if (::stat(native.constData(), &st) == 0) {
             if (S_ISDIR(st.st_mode))
@@ -239,8 +238,12 @@ bool MakeImageFolder(const QString& folder, CaptureFailure* failure)
             *failure = failureOf(folder, ENOENT);
         return false;
     }
+    const auto exists = [](const QString& path) {
+        struct stat st {};
+        return ::stat(PathBytes(path).constData(), &st) == 0;
+    };
     const QString parent = QFileInfo(folder).path();
-    if (!QFileInfo(folder).exists() && !QFileInfo::exists(parent) && !made(parent))
+    if (!exists(folder) && !exists(parent) && !made(parent))
         return false;
     return made(folder);
 }
@@ -251,7 +254,7 @@ FolderNumbering::Pending FolderNumbering::writeTemporary(const QString& folder, 
     static std::atomic<quint64> serial{0};
     Pending p;
     p.folder = folder;
-    const QByteArray native = QFile::encodeName(folder);
+    const QByteArray native = PathBytes(folder);
     int dirFd = folder.isEmpty() ? -1 : ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0 && errno == ENOENT && !folder.isEmpty()) {
         if (!MakeImageFolder(folder, &failure))
@@ -267,7 +270,7 @@ FolderNumbering::Pending FolderNumbering::writeTemporary(const QString& folder, 
     const bool unnamed = fd >= 0;
     if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-            p.tempName = QFile::encodeName(TemporaryFileName(getpid(), serial++)).toStdString();
+            p.tempName = PathBytes(TemporaryFileName(getpid(), serial++)).toStdString();
             fd = ::openat(dirFd, p.tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0 && errno != EEXIST)
                 break;
@@ -337,7 +340,7 @@ QString FolderNumbering::commit(Pending& pending, const QString& prefix, ImageFo
         failure = {folder, SaveProblem::FolderMoved, ENOENT, QString()};
         return QString();
     }
-    const QByteArray nativePrefix = QFile::encodeName(prefix);
+    const QByteArray nativePrefix = PathBytes(prefix);
     FolderState& state = folders_[{folder, prefix}];
     if (!state.identity.sameEntry(pending.folderId)) {
         // First use of this folder (or a folder made anew under the same
@@ -355,9 +358,9 @@ QString FolderNumbering::commit(Pending& pending, const QString& prefix, ImageFo
             return QString();
         }
         const QString name = CaptureFileName(prefix, number, format);
-        const QByteArray nativeName = QFile::encodeName(name);
+        const QByteArray nativeName = PathBytes(name);
         // A number is one image: taken in the other format, it is taken.
-        if (entryExists(pending.folderFd, QFile::encodeName(CaptureFileName(prefix, number, otherFormat)))) {
+        if (entryExists(pending.folderFd, PathBytes(CaptureFileName(prefix, number, otherFormat)))) {
             state.highest = std::max(number, scanFolder(pending.folderFd, nativePrefix, false));
             continue;
         }

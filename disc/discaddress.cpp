@@ -1,6 +1,8 @@
 #include "disc/discaddress.h"
 
-#include <QUrl>
+#include "system/pathbytes.h"
+
+#include <QByteArray>
 
 namespace framelift {
 
@@ -17,7 +19,8 @@ QString DiscPathFromAddress(const QString& address)
 
 QString DiscMrl(const QString& path)
 {
-    return kScheme + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+    // The path's own bytes, also where they are not UTF-8.
+    return kScheme + QString::fromLatin1(PathBytes(path).toPercentEncoding("/"));
 }
 
 } // namespace framelift

@@ -1,12 +1,17 @@
 #include "disc/discsource.h"
 
 #include "system/driveenumerator.h"
+#include "system/pathbytes.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace framelift {
 
@@ -25,11 +30,47 @@ quint32 Le32(const QByteArray& bytes, int offset)
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
 
-QByteArray ReadAt(QFile& file, qint64 offset, qint64 length)
+// A file opened by its path's own bytes (they need not be UTF-8).
+class ByteFile {
+public:
+    explicit ByteFile(const QString& path) : fd_(::open(PathBytes(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+    ~ByteFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ByteFile(const ByteFile&) = delete;
+    ByteFile& operator=(const ByteFile&) = delete;
+    bool ok() const { return fd_ >= 0; }
+    qint64 size() const
+    {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 ? qint64(st.st_size) : 0;
+    }
+    // Up to length bytes from offset; fewer at the end or on a failure.
+    QByteArray read(qint64 offset, qint64 length) const
+    {
+        QByteArray bytes(length, Qt::Uninitialized);
+        qint64 got = 0;
+        while (got < length) {
+            const ssize_t n = ::pread(fd_, bytes.data() + got, size_t(length - got), off_t(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+        return bytes;
+    }
+
+private:
+    int fd_;
+};
+
+QByteArray ReadAt(const ByteFile& file, qint64 offset, qint64 length)
 {
-    if (!file.seek(offset))
-        return {};
-    return file.read(length);
+    return file.read(offset, length);
 }
 
 // True when the ISO 9660 directory extent lists a folder named VIDEO_TS.
@@ -56,8 +97,8 @@ bool DirectoryHoldsVideoTs(const QByteArray& extent)
 
 QString ImageProblem(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const ByteFile file(path);
+    if (!file.ok())
         return QStringLiteral("cannot read %1").arg(path);
     // The volume descriptors start at sector 16; ISO 9660 marks them "CD001",
     // UDF's recognition sequence "BEA01"/"NSR02"/"NSR03"/"TEA01".
@@ -100,23 +141,35 @@ QString ImageProblem(const QString& path)
 }
 
 // A folder entry named like `name` in any letter case (copies made on other
-// systems are often lower case), or an empty string.
-QString EntryIgnoringCase(const QDir& dir, const QString& name)
+// systems are often lower case) whose kind is S_IFDIR or S_IFREG as asked,
+// or an empty string. The folder is read by its path's own bytes.
+QString EntryIgnoringCase(const QString& folder, const QString& name, mode_t kind)
 {
-    for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    return {};
+    const QByteArray native = PathBytes(folder);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir)
+        return {};
+    QString found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString entryName = PathFromBytes(entry->d_name);
+        if (entryName.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        struct stat st {};
+        const QString path = folder + u'/' + entryName;
+        if (::stat(PathBytes(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == kind) {
+            found = path;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 QString FolderProblem(const QString& path)
 {
-    const QString videoTs = EntryIgnoringCase(QDir(path), QStringLiteral("VIDEO_TS"));
-    if (!videoTs.isEmpty() && QFileInfo(videoTs).isDir()) {
-        const QString ifo = EntryIgnoringCase(QDir(videoTs), QStringLiteral("VIDEO_TS.IFO"));
-        if (!ifo.isEmpty() && QFileInfo(ifo).isFile())
-            return {};
-    }
+    const QString videoTs = EntryIgnoringCase(path, QStringLiteral("VIDEO_TS"), S_IFDIR);
+    if (!videoTs.isEmpty() && !EntryIgnoringCase(videoTs, QStringLiteral("VIDEO_TS.IFO"), S_IFREG).isEmpty())
+        return {};
     return QStringLiteral("%1 holds no VIDEO_TS/VIDEO_TS.IFO").arg(path);
 }
 
@@ -131,9 +184,11 @@ DiscSource ResolveDisc(const QString& path)
 {
     if (path.isEmpty())
         return {DiscKind::None, {}, QStringLiteral("no drive named")};
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // String work only, and the system asked by the path's own bytes: the
+    // path need not be UTF-8.
+    const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path);
     struct stat st {};
-    if (::stat(QFile::encodeName(absolute).constData(), &st) != 0)
+    if (::stat(PathBytes(absolute).constData(), &st) != 0)
         return {DiscKind::None, absolute, QStringLiteral("%1 does not exist").arg(absolute)};
     const QFileInfo info(absolute);
     if (S_ISDIR(st.st_mode)) {
@@ -145,11 +200,8 @@ DiscSource ResolveDisc(const QString& path)
     if (S_ISREG(st.st_mode)) {
         // A file picked inside VIDEO_TS (VIDEO_TS.IFO, a VOB) stands for the
         // disc folder; any other file must be an image.
-        if (IsVideoTsName(info.dir().dirName())) {
-            QDir disc = info.dir();
-            disc.cdUp();
-            return DiscFolder(disc.absolutePath());
-        }
+        if (IsVideoTsName(QFileInfo(info.path()).fileName()))
+            return DiscFolder(QFileInfo(info.path()).path());
         return {DiscKind::Image, absolute, ImageProblem(absolute)};
     }
     // Reading a drive may spin it up for seconds: leave it to the player.

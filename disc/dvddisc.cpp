@@ -1,6 +1,6 @@
 #include "disc/dvddisc.h"
 
-#include <QFile>
+#include "system/pathbytes.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -12,7 +12,7 @@ namespace framelift {
 std::unique_ptr<DvdDisc> DvdDisc::Open(const QString& path)
 {
     // libdvdread reports a path it cannot find with perror, past its logger.
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = PathBytes(path);
     struct stat st {};
     if (name.isEmpty() || ::stat(name.constData(), &st) != 0)
         return nullptr;

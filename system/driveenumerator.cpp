@@ -1,5 +1,7 @@
 #include "system/driveenumerator.h"
 
+#include "system/pathbytes.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -49,7 +51,7 @@ QString ReadVolumeLabel(const QString& devicePath, bool* ok)
     // at once, which keeps the File menu quick to open. O_NONBLOCK keeps the
     // open of a CD device from waiting for a medium or closing an open tray.
     ProbeGuard guard;
-    guard.fd = ::open(QFile::encodeName(devicePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    guard.fd = ::open(PathBytes(devicePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (guard.fd < 0)
         return {};
     guard.probe = blkid_new_probe();

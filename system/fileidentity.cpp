@@ -1,5 +1,7 @@
 #include "system/fileidentity.h"
 
+#include "system/pathbytes.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -31,7 +33,7 @@ FileIdentity FromStatx(const struct statx& st)
 FileIdentity IdentityOf(const QString& path)
 {
     struct statx st {};
-    if (path.isEmpty() || ::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, kWanted, &st) != 0)
+    if (path.isEmpty() || ::statx(AT_FDCWD, PathBytes(path).constData(), 0, kWanted, &st) != 0)
         return {};
     return FromStatx(st);
 }

@@ -1,6 +1,6 @@
 #include "system/filenames.h"
 
-#include <QFile>
+#include "system/pathbytes.h"
 
 namespace framelift {
 
@@ -22,7 +22,7 @@ NameProblem ProblemOfNameStart(const QString& start, int moreBytes)
         if (IsForbiddenNameChar(c) || QStringView(u"<>:\"\\|?*").contains(c))
             return NameProblem::Character;
     }
-    if (QFile::encodeName(start).size() + qMax(0, moreBytes) > kMaxNameBytes)
+    if (PathBytes(start).size() + qMax(0, moreBytes) > kMaxNameBytes)
         return NameProblem::TooLong;
     return NameProblem::None;
 }

@@ -22,6 +22,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -46,6 +53,7 @@ struct Headless {
     struct Result {
         int status = -1;
         QString err;
+        QByteArray errBytes;
     };
 
     Result run(const QStringList& args) const
@@ -382,4 +390,121 @@ TEST(SaveRange, RunsSavingPngAndJpgIntoOneFolderNeverShareANumber)
     EXPECT_EQ(byNumber.firstKey(), 1);
     EXPECT_EQ(byNumber.lastKey(), 200);
     EXPECT_EQ(StrayFiles(out, "CFG_"), QStringList());
+}
+
+namespace {
+
+// The program run with arguments and a working folder given as bytes, as a
+// shell passes them (QProcess would make them UTF-8 first), and no display.
+Headless::Result RunWithBytes(const QString& program, const std::vector<QByteArray>& args, const QByteArray& cwd)
+{
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<char*> argv{const_cast<char*>(path.constData())};
+    for (const QByteArray& a : args)
+        argv.push_back(const_cast<char*>(a.constData()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0
+            && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
+            envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
+    int err[2];
+    Headless::Result r;
+    if (::pipe2(err, O_CLOEXEC) != 0)
+        return r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(err[1], 2);
+        if (::chdir(cwd.constData()) != 0)
+            ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            text.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(err[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return r;
+    r.status = WEXITSTATUS(status);
+    r.err = QString::fromUtf8(text);
+    r.errBytes = text;
+    return r;
+}
+
+bool IsFolder(const QByteArray& path)
+{
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+TEST(SaveRange, PathsThatAreNotUtf8AreUsedByTheirOwnBytes)
+{
+    // A Latin-1 "é" (0xE9) in the source and in the output folder, absolute
+    // and relative to a working folder that holds one too: every path names
+    // what its bytes name, never a folder with U+FFFD in its place.
+    QTemporaryDir scratch;
+    const QByteArray base = QFile::encodeName(scratch.path());
+    const QByteArray work = base + "/w\xe9";
+    ASSERT_EQ(::mkdir(work.constData(), 0755), 0);
+    const QByteArray image = work + "/m\xe9.iso";
+    ASSERT_EQ(::symlink(QFile::encodeName(kFixtures + "/movie.iso").constData(), image.constData()), 0);
+    // A disc folder too, its VIDEO_TS inside a folder named with the byte.
+    const QByteArray folderDisc = work + "/f\xe9";
+    ASSERT_EQ(::mkdir(folderDisc.constData(), 0755), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(kFixtures + "/movie/VIDEO_TS").constData(), (folderDisc + "/VIDEO_TS").constData()), 0);
+
+    const struct {
+        const char* name;
+        QByteArray source, out; // as given on the command line
+        QByteArray folder;      // where the images must be
+    } cases[] = {
+        {"absolute image, absolute folder", image, work + "/d\xe9", work + "/d\xe9"},
+        {"relative image, relative folder", "m\xe9.iso", "o\xe9/x\xe9", work + "/o\xe9/x\xe9"},
+        {"disc folder", folderDisc, "v\xe9", work + "/v\xe9"},
+        {"a VIDEO_TS file", folderDisc + "/VIDEO_TS/VIDEO_TS.IFO", "i\xe9", work + "/i\xe9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Headless h;
+        const Headless::Result r = RunWithBytes(h.folder.file("framelift"),
+                                                {"--save-range", c.source, "--title", "1", "--from", "0", "--to",
+                                                 "5", "--out", c.out, "--prefix", "P\xe9_"},
+                                                work);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        ASSERT_TRUE(IsFolder(c.folder)) << "the folder named by the bytes given";
+        EXPECT_TRUE(r.errBytes.contains(c.folder)) << "the folder told as it is named: " << r.err.toStdString();
+        // Read back under plain names: each image's name began with the
+        // prefix's own bytes.
+        const std::filesystem::path plain(std::string(base.constData()) + "/check");
+        std::filesystem::rename(c.folder.toStdString(), plain);
+        int named = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(plain)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("P\xe9_", 0) == 0 && name.size() == 12) {
+                std::filesystem::rename(entry.path(), plain / ("P_" + name.substr(3)));
+                ++named;
+            }
+        }
+        EXPECT_EQ(named, 6);
+        const QList<SavedImage> images = ReadSavedImages(QString::fromStdString(plain.string()));
+        EXPECT_EQ(images.size(), 6);
+        EXPECT_EQ(CheckRun(images, 0), "");
+        std::filesystem::remove_all(plain);
+    }
+    // Nothing went to a folder spelt with the replacement character.
+    EXPECT_FALSE(IsFolder(work + "/d\xef\xbf\xbd"));
+    EXPECT_FALSE(IsFolder(base + "/w\xef\xbf\xbd"));
+    std::filesystem::remove_all(std::string(work.constData())); // names Qt cannot spell
 }

@@ -1,6 +1,7 @@
 // The one resolver from a user's path to a disc, the dvd:// address, and the
 // disc's label, on the authored test discs and on folders made for the test.
 #include "disc/discaddress.h"
+#include "system/pathbytes.h"
 #include "disc/discsource.h"
 #include "disc/discstructure.h"
 #include "tempfolder.h"
@@ -44,6 +45,9 @@ TEST(DiscAddressTest, TheDriveNameFollowsTheScheme)
     EXPECT_TRUE(DiscPathFromAddress("/dev/sr0").isNull());
     // Characters libVLC would read as title, chapter or escapes stay in the name.
     EXPECT_EQ(DiscMrl("/tmp/My #1 50%.iso"), "dvd:///tmp/My%20%231%2050%25.iso");
+    // The path's own bytes: UTF-8 as it is, a Latin-1 byte as that byte.
+    EXPECT_EQ(DiscMrl(QString::fromUtf8("/tmp/\xc3\xa9.iso")), "dvd:///tmp/%C3%A9.iso");
+    EXPECT_EQ(DiscMrl(PathFromBytes("/tmp/d\xe9.iso")), "dvd:///tmp/d%E9.iso");
 }
 
 TEST(DiscAddressTest, OnlyWhatCanHoldADvdVideoPasses)
