@@ -4,9 +4,17 @@
 // fails that case with the steps that led there and the threads' stacks
 // printed above; the case's name gives the seed to replay.
 #include "commandstorm.h"
+#include "commandstormimages.h"
+#include "framecode.h"
+#include "tempfolder.h"
 #include "unprivileged.h"
 
+#include "capture/imageencoder.h"
+#include "capture/imagemetadata.h"
+
+#include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
 
 #include <csignal>
 #include <cstring>
@@ -14,9 +22,86 @@
 
 #include <gtest/gtest.h>
 
+using namespace framelift;
 using namespace framelift::test;
 
 namespace {
+
+// A picture of the test discs showing number: the code make-discs paints
+// (two rows of ten 64-pixel blocks from x 40, y 160 and 256; white is 1).
+QImage Painted(int number)
+{
+    QImage image(720, 576, QImage::Format_RGB32);
+    image.fill(QColor(0x80, 0x80, 0x80));
+    QPainter p(&image);
+    for (int bit = 0; bit < 10; ++bit) {
+        const bool set = (number >> bit) & 1;
+        p.fillRect(40 + bit * 64, 160, 64, 64, set ? Qt::white : Qt::black);
+        p.fillRect(40 + bit * 64, 256, 64, 64, set ? Qt::black : Qt::white);
+    }
+    return image;
+}
+
+// The storm's record over a snapshot folder holding "NAV Images".
+struct Ledger {
+    TempFolder folder;
+    QString images = folder.file("shots/NAV Images");
+    StormImages record{folder.file("shots"), QStringLiteral("IMG_")};
+
+    Ledger() { QDir().mkpath(images); }
+    // Writes IMG_<n>.png showing shown and naming frame of title, as the writer
+    // reports it (exact or not).
+    QString save(int n, int shown, qint64 frame, int title = 1, bool exact = true)
+    {
+        const FrameInfo info{title, frame, 1, QStringLiteral("00:00:00:00"), exact};
+        const QString path = images + QStringLiteral("/IMG_%1.png").arg(n, 5, 10, QLatin1Char('0'));
+        folder.write(path.mid(folder.path().size() + 1),
+                     EncodePng(Painted(shown), QSize(768, 576), BuildMetadata(info, QStringLiteral("NAV"))));
+        record.Saved(path, info);
+        return path;
+    }
+};
+
+TEST(CommandStormImages, ACleanFolderHasNothingToSay)
+{
+    Ledger l;
+    ASSERT_EQ(DecodeFrameNumber(Painted(321)), 321) << "the painted code reads back";
+    l.save(1, 42, 42);
+    l.save(2, 510, 10, 2);           // the second title of the navigation disc counts from 500
+    l.save(3, 99, 40, 1, false);     // a picture of the playing player names an estimate
+    l.record.Scan();
+    EXPECT_EQ(l.record.Check(), QStringList());
+    EXPECT_EQ(l.record.saved(), 3);
+    EXPECT_EQ(l.record.exact(), 2);
+}
+
+TEST(CommandStormImages, EachKindOfDamageIsFound)
+{
+    Ledger l;
+    l.save(1, 43, 42);                                    // exact, but shows the next frame
+    const QString changed = l.save(2, 7, 7);
+    const QString cut = l.save(3, 8, 8);
+    l.record.Scan();
+    l.folder.write(changed.mid(l.folder.path().size() + 1),
+                   EncodePng(Painted(9), QSize(768, 576), BuildMetadata({1, 7, 1, {}, true}, "NAV")));
+    QFile truncated(cut);
+    ASSERT_TRUE(truncated.resize(truncated.size() / 2));
+    l.folder.write("shots/NAV Images/.IMG_00004.png.part", "half an image");
+    l.folder.write("shots/stray.txt", "x");
+    const QString gone = l.save(5, 11, 11);
+    QFile::remove(gone);
+    l.record.Saved(changed, {1, 7, 1, {}, true});         // the same name reported twice
+
+    const QString all = l.record.Check().join(u'\n');
+    EXPECT_TRUE(all.contains("IMG_00001.png is the exact frame 42 of title 1 of NAV, but its picture shows 43"))
+        << qPrintable(all);
+    EXPECT_TRUE(all.contains("IMG_00002.png changed after it was first written")) << qPrintable(all);
+    EXPECT_TRUE(all.contains("IMG_00003.png does not decode whole")) << qPrintable(all);
+    EXPECT_TRUE(all.contains(".IMG_00004.png.part is left in the image folder")) << qPrintable(all);
+    EXPECT_TRUE(all.contains("stray.txt lies in the snapshot folder itself")) << qPrintable(all);
+    EXPECT_TRUE(all.contains("IMG_00005.png went away after it was written")) << qPrintable(all);
+    EXPECT_TRUE(all.contains("IMG_00002.png was reported saved twice")) << qPrintable(all);
+}
 
 class CommandStorm : public ::testing::TestWithParam<quint32> {};
 

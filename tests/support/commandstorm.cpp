@@ -302,7 +302,10 @@ void Storm::Start()
     Log(QStringLiteral("window active: %1").arg(QApplication::activeWindow() == &form() ? "yes" : "no"));
     Log(QStringLiteral("open the drive (nav.iso)"));
     watchdog_->Beat("the first disc was being opened");
-    if (!program_->openDrive()) {
+    form().FileMenuOpening();
+    form().DvdsListClick(0);
+    if (!WaitFor([this] { return form().fullScreenButton->isEnabled() && program_->player->ElapsedSeconds() >= 1; },
+                 15000 * StormSlowdown())) {
         report_.findings << QStringLiteral("the navigation disc did not play from the drive");
         Close();
         return;
