@@ -2,7 +2,9 @@
 // (FRAMELIFT_STORM_SEEDS, default "1 2 3", each FRAMELIFT_STORM_STEPS long,
 // default 300). Each seed runs in a process of its own, so a crash or a hang
 // fails that case with the steps that led there and the threads' stacks
-// printed above; the case's name gives the seed to replay.
+// printed above; the case's name gives the seed to replay. The seeds that
+// once found a fault run as regression cases, and the record that checks
+// the saved images is itself tested against each kind of damage.
 #include "commandstorm.h"
 #include "commandstormimages.h"
 #include "framecode.h"
@@ -13,10 +15,13 @@
 #include "capture/imagemetadata.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -116,6 +121,10 @@ TEST_P(CommandStorm, Seed)
         options.seed = seed;
         options.steps = StormStepsFromEnvironment();
         const StormReport report = RunCommandStorm(options);
+        // The run that started this one learns that the storm took place.
+        QFile summary(qEnvironmentVariable("FRAMELIFT_STORM_REPORT"));
+        if (summary.open(QIODevice::WriteOnly))
+            summary.write(StormSummaryLine(seed, report).toUtf8());
         EXPECT_EQ(report.stepsRun, options.steps);
         // A long storm that saved nothing never reached the capture commands.
         if (options.steps >= 100) {
@@ -125,9 +134,20 @@ TEST_P(CommandStorm, Seed)
             ADD_FAILURE() << "seed " << seed << ": " << qPrintable(finding);
         return;
     }
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString summaryFile = scratch.filePath(QStringLiteral("summary"));
     ChildRun how;
     how.unprivileged = false;
+    how.environment << QStringLiteral("FRAMELIFT_STORM_REPORT=") + summaryFile;
     const int status = RunCurrentTestAgain(how);
+    QFile summary(summaryFile);
+    const QString line = summary.open(QIODevice::ReadOnly) ? QString::fromUtf8(summary.readAll()) : QString();
+    if (status == 0) {
+        EXPECT_TRUE(line.startsWith(QStringLiteral("storm-summary seed=%1 ").arg(seed)))
+            << "seed " << seed << ": the run passed but the storm never took place";
+    }
+    std::printf("%s\n", qPrintable(line));
     std::string why = "status " + std::to_string(status);
     if (status > 128)
         why += std::string(" (") + strsignal(status - 128) + ")";

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +29,7 @@ namespace {
 
 char pidText[32];
 char exeText[48]; // the program as it runs, even when its file was replaced since
+char gdbPath[256];
 
 void say(const char* text)
 {
@@ -36,24 +38,36 @@ void say(const char* text)
     }
 }
 
-// Only async-signal-safe calls: this runs in a signal handler too.
+// Only async-signal-safe calls: this runs in a signal handler too, maybe
+// with the allocator's lock held (a "double free" abort), so no fork (its
+// handlers take that lock) and no stdio.
 void printStacks()
 {
-    std::fflush(stdout);
     say("\n--- storm: stacks of all threads (gdb) ---\n");
-    const pid_t child = ::fork();
+    if (gdbPath[0] == 0) {
+        say("storm: no gdb here\n");
+        return;
+    }
+    const pid_t child = ::vfork();
     if (child == 0) {
         ::dup2(STDERR_FILENO, STDOUT_FILENO);
-        const char* argv[] = {"gdb", exeText, "-p", pidText, "-batch", "-nx", "-ex", "set pagination off",
+        const char* argv[] = {gdbPath, exeText, "-p", pidText, "-batch", "-nx", "-ex", "set pagination off",
                               "-ex", "set print thread-events off", "-ex", "thread apply all bt 40", nullptr};
-        ::execvp("gdb", const_cast<char* const*>(argv));
-        say("storm: gdb could not be started\n");
+        ::execv(gdbPath, const_cast<char* const*>(argv));
         ::_exit(127);
     }
     if (child > 0) {
+        // gdb gets a minute; a process it cannot stop must still end.
         int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        for (int waited = 0; waited < 600; ++waited) {
+            const pid_t done = ::waitpid(child, &status, WNOHANG);
+            if (done == child || (done < 0 && errno != EINTR))
+                break;
+            const timespec tenth{0, 100000000};
+            ::nanosleep(&tenth, nullptr);
         }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, WNOHANG);
     }
     say("--- storm: end of stacks ---\n");
 }
@@ -81,6 +95,13 @@ void preparePid()
 {
     std::snprintf(pidText, sizeof pidText, "%d", int(::getpid()));
     std::snprintf(exeText, sizeof exeText, "/proc/%d/exe", int(::getpid()));
+    gdbPath[0] = 0;
+    for (const char* folder : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+        std::snprintf(gdbPath, sizeof gdbPath, "%s/gdb", folder);
+        if (::access(gdbPath, X_OK) == 0)
+            break;
+        gdbPath[0] = 0;
+    }
     // gdb attaches from a child of this process.
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
 }
@@ -131,10 +152,11 @@ StormWatchdog::StormWatchdog(qint64 limitMs)
         while (!s->stop.wait_for(guard, std::chrono::milliseconds(500), [s] { return s->stopping; })) {
             if (State::now() - s->lastBeat.load() < s->limitMs)
                 continue;
-            std::fprintf(stderr, "\nstorm: HANG: nothing moved for %lld ms while %s\n",
-                         static_cast<long long>(s->limitMs), s->doing.load());
+            char line[256];
+            std::snprintf(line, sizeof line, "\nstorm: HANG: nothing moved for %lld ms while %s\n",
+                          static_cast<long long>(s->limitMs), s->doing.load());
+            say(line);
             printStacks();
-            std::fflush(stdout);
             ::_exit(124);
         }
     });
