@@ -388,15 +388,18 @@ TEST(FrameReader, FramesPastDamageKeepTheirOwnNumbers)
 {
     // Noise over a stretch of a title's sectors, pack headers and all: the
     // pictures there are lost, and every picture after them still carries
-    // the number of the frame it shows. A disc of I and P pictures (movie)
-    // and one with B pictures in open GOPs (ntsc).
+    // the number of the frame it shows. A disc of I and P pictures (movie),
+    // one with B pictures in open GOPs (ntsc), and an interlaced one read
+    // through the deinterlace filter, which holds pictures back.
     const struct {
         const char* disc;
         qint64 firstSector, sectors; // ISO sectors
         qint64 lostFrom, lostTo;     // at least these frames are lost (inside the damage)
+        DeinterlaceMode mode;
     } cases[] = {
-        {"movie.iso", 600, 400, 200, 300},
-        {"ntsc.iso", 500, 150, 150, 160},
+        {"movie.iso", 600, 400, 200, 300, DeinterlaceMode::Off},
+        {"ntsc.iso", 500, 150, 150, 160, DeinterlaceMode::Off},
+        {"interlaced.iso", 380, 20, 47, 49, DeinterlaceMode::Yadif},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.disc);
@@ -404,6 +407,7 @@ TEST(FrameReader, FramesPastDamageKeepTheirOwnNumbers)
         const QString damaged = temp.file("damaged.iso");
         ASSERT_TRUE(test::CopyWithNoise(kFixtures + u'/' + c.disc, damaged, c.firstSector, c.sectors, 7));
         FrameReader reader;
+        reader.SetOptions(ReaderOptions{c.mode, false, 1});
         ASSERT_TRUE(OpenTitle(reader, damaged, 1));
         const qint64 frames = reader.Title()->frameCount;
         qint64 last = -1, lost = 0;
