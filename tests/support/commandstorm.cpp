@@ -426,14 +426,16 @@ StormReport Storm::Run()
     QTimer::singleShot(0, program_->form.get(), [this] { Start(); });
     const int status = QApplication::exec();
     closeDeadline_.stop();
-    tick_.stop();
     Log(QStringLiteral("the event loop ended (%1) %2 ms after the close")
             .arg(status)
             .arg(closing_.isValid() ? closing_.elapsed() : -1));
 
     watchdog_->Beat("the window was being destroyed");
     images_->Scan();
-    program_->form.reset(); // its jobs stop; the writer saves what it took
+    // Its jobs stop and the writer saves what it took; what the window says
+    // on the way out (the frames a job could not save) is answered too.
+    program_->form.reset();
+    tick_.stop();
     watchdog_.reset();        // the program's part is over; the checks take as long as they take
     report_.findings << images_->Check();
     report_.imagesSaved = images_->saved();
