@@ -28,6 +28,12 @@ QString menuText(const QString& caption)
     return t.replace(u'&', QStringLiteral("&&"));
 }
 
+// Why a path holds no disc, as the resolver found it.
+QString WhyNoDisc(const DiscSource& source, const LanguageReader& lang)
+{
+    return source.problem.isEmpty() ? lang.Text(QStringLiteral("07")) : source.problem;
+}
+
 } // namespace
 
 // --- Drives and opening ---------------------------------------------------
@@ -77,7 +83,30 @@ void MainForm::OpenImage(const QString& path)
 {
     // The resolver turns the VIDEO_TS folder itself, or a file picked inside
     // it (VIDEO_TS.IFO), into the disc folder that holds it.
+    OpenDisc(ResolveDisc(path));
+}
+
+std::function<void()> MainForm::JudgeImage(const QString& path, QString* refusal)
+{
     const DiscSource source = ResolveDisc(path);
+    *refusal = source.ok() ? QString() : WhyNoDisc(source, lang_);
+    // Opening waits on the player and a refusal asks for OK: both come after
+    // the caller's answer, and only while this window is there.
+    return [form = QPointer<MainForm>(this), source] {
+        if (form)
+            QTimer::singleShot(0, form, [form, source] { form->OpenDisc(source); });
+    };
+}
+
+// A path that holds no disc never reaches the player, so what plays goes on;
+// the user is told the resolver's reason.
+void MainForm::OpenDisc(const DiscSource& source)
+{
+    if (!source.ok()) {
+        ui().message(lang_.Text(QStringLiteral("230")).arg(WhyNoDisc(source, lang_)), lang_.Text(QStringLiteral("010")),
+                     MsgIcon::Critical);
+        return;
+    }
     transport_->OpenMedia(source.path, DiscLabel(source));
 }
 

@@ -19,9 +19,11 @@ DesktopIntegration::DesktopIntegration(MainForm& form, Settings& settings, QDBus
     hooks.quit = [&form] { form.ExitCommand(); };
     hooks.nextChapter = [&form] { NextChapter(form.player()); };
     hooks.previousChapter = [&form] { PreviousChapter(form.player()); };
-    // Opening waits on the player; the bus gets its answer first.
+    // Judged now; opening (or saying why not) follows once the bus has its answer.
     hooks.open = [&form](const QString& path) {
-        QTimer::singleShot(0, &form, [&form, path] { form.OpenImage(path); });
+        QString refusal;
+        form.JudgeImage(path, &refusal)();
+        return refusal;
     };
     // Through the slider, as a drag would: it unmutes and sets the volume.
     hooks.setVolume = [&form](int volume) { form.volumeSlider->setValue(volume); };

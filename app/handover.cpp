@@ -1,10 +1,11 @@
 #include "app/handover.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QPointer>
 #include <QTimer>
+#include <QtEndian>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,13 +13,44 @@
 namespace framelift {
 namespace {
 
-// A path longer than this is not a path.
-constexpr qsizetype kMaxMessage = 64 * 1024;
+const QByteArray kMark = "FLH1";
+constexpr qsizetype kHeader = 8; // the mark and the length
 // A connection that says nothing for this long is dropped.
 constexpr int kIdleMs = 5000;
-const QByteArray kTaken = "ok\n";
+
+// Why bytes cannot be a path handed over; "" when they can.
+QString PathProblem(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return QStringLiteral("no path was sent");
+    if (bytes.size() > kMaxHandOverPath)
+        return QStringLiteral("the path is longer than %1 bytes").arg(kMaxHandOverPath);
+    if (bytes.contains('\0'))
+        return QStringLiteral("a path cannot hold a NUL byte");
+    // The window works with text: bytes that do not come back the same from
+    // it would name another file.
+    if (QFile::encodeName(QFile::decodeName(bytes)) != bytes)
+        return QStringLiteral("the path is not text in this system's encoding");
+    return {};
+}
+
+// The length a frame's header announces; -1 when it is no frame of ours.
+qint64 FrameLength(const QByteArray& header)
+{
+    if (header.size() < kHeader || !header.startsWith(kMark))
+        return -1;
+    return qint64(qFromBigEndian<quint32>(header.constData() + kMark.size()));
+}
 
 } // namespace
+
+QByteArray HandOverFrame(const QByteArray& bytes)
+{
+    QByteArray frame = kMark;
+    frame.resize(kHeader);
+    qToBigEndian<quint32>(quint32(bytes.size()), frame.data() + kMark.size());
+    return frame + bytes;
+}
 
 qint64 PeerUid(qintptr socketDescriptor)
 {
@@ -29,7 +61,10 @@ qint64 PeerUid(qintptr socketDescriptor)
     return qint64(cred.uid);
 }
 
-HandOverServer::HandOverServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this))
+HandOverServer::HandOverServer(Handler handler, QObject* parent)
+    : QObject(parent)
+    , server_(new QLocalServer(this))
+    , handler_(std::move(handler))
 {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &HandOverServer::Accept);
@@ -58,49 +93,93 @@ void HandOverServer::Accept()
         connect(idle, &QTimer::timeout, socket, &QLocalSocket::abort);
         idle->start(kIdleMs);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kMaxMessage)
-                    socket->abort();
-                return;
-            }
-            const QByteArray line = socket->readLine(kMaxMessage).chopped(1);
-            socket->write(kTaken);
-            socket->flush();
-            socket->disconnectFromServer();
-            const QString path = QString::fromUtf8(line);
-            if (!path.isEmpty())
-                emit PathReceived(path);
-        });
+        // The socket is the context: its reads end with it.
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { Read(socket); });
+        // Bytes may have come with the connection.
+        if (socket->bytesAvailable() > 0)
+            Read(socket);
     }
 }
 
-bool HandOverPath(const QString& socketPath, const QString& path, QString* reason, int timeoutMs)
+void HandOverServer::Read(QLocalSocket* socket)
 {
-    auto fail = [reason](const QString& why) {
+    if (socket->bytesAvailable() < kHeader)
+        return;
+    const qint64 length = FrameLength(socket->peek(kHeader));
+    if (length < 0) { // not a copy of this program: no answer
+        socket->abort();
+        return;
+    }
+    if (length > kMaxHandOverPath) {
+        Answer(socket, QStringLiteral("the path is longer than %1 bytes").arg(kMaxHandOverPath));
+        return;
+    }
+    if (socket->bytesAvailable() < kHeader + length)
+        return;
+    socket->skip(kHeader);
+    const QByteArray bytes = socket->read(length);
+    if (socket->bytesAvailable() > 0) {
+        Answer(socket, QStringLiteral("more than one path was sent"));
+        return;
+    }
+    Verdict verdict{PathProblem(bytes), {}};
+    if (verdict.refusal.isEmpty())
+        verdict = handler_ ? handler_(QFile::decodeName(bytes)) : Verdict{QStringLiteral("paths are not taken"), {}};
+    if (Answer(socket, verdict.refusal) && verdict.then)
+        verdict.then();
+}
+
+bool HandOverServer::Answer(QLocalSocket* socket, const QString& refusal)
+{
+    // One answer per connection: whatever comes after it is not read.
+    disconnect(socket, &QLocalSocket::readyRead, socket, nullptr);
+    socket->write(HandOverFrame(refusal.toUtf8()));
+    // A few bytes into an empty socket: they go at once unless the other
+    // copy has gone, and then the write fails.
+    const bool sent = socket->flush() && socket->bytesToWrite() == 0 && socket->error() == QLocalSocket::UnknownSocketError;
+    socket->disconnectFromServer();
+    return sent;
+}
+
+HandOverResult HandOverPath(const QString& socketPath, const QString& path, QString* reason, int timeoutMs)
+{
+    auto fail = [reason](HandOverResult result, const QString& why) {
         if (reason)
             *reason = why;
-        return false;
+        return result;
     };
-    QElapsedTimer clock;
-    clock.start();
+    const QByteArray bytes = QFile::encodeName(path);
+    if (const QString problem = PathProblem(bytes); !problem.isEmpty())
+        return fail(HandOverResult::CannotSend, problem);
+    const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs))
-        return fail(socket.errorString());
+    if (!socket.waitForConnected(int(deadline.remainingTime())))
+        return fail(HandOverResult::NoAnswer, socket.errorString());
     if (PeerUid(socket.socketDescriptor()) != qint64(::geteuid()))
-        return fail(QStringLiteral("the window listening there belongs to another user"));
-    socket.write(path.toUtf8() + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return fail(socket.errorString());
+        return fail(HandOverResult::NoAnswer, QStringLiteral("the window listening there belongs to another user"));
+    socket.write(HandOverFrame(bytes));
+    const QString silent = QStringLiteral("the running window did not answer");
+    while (socket.bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return fail(HandOverResult::NoAnswer, silent);
+    }
+    // An answer that ends early, or is no frame of ours, is no answer.
     QByteArray answer;
-    while (!answer.endsWith('\n')) {
-        const int left = timeoutMs - int(clock.elapsed());
-        if (left <= 0 || !socket.waitForReadyRead(left))
-            return fail(QStringLiteral("the running window did not answer"));
+    qint64 length = -1;
+    for (;;) {
+        length = FrameLength(answer);
+        if (answer.size() >= kHeader && (length < 0 || length > kMaxHandOverPath))
+            return fail(HandOverResult::NoAnswer, silent);
+        if (length >= 0 && answer.size() >= kHeader + length)
+            break;
+        if (socket.bytesAvailable() == 0
+            && (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime()))))
+            return fail(HandOverResult::NoAnswer, silent);
         answer += socket.readAll();
     }
-    return answer == kTaken ? true : fail(QStringLiteral("the running window refused the path"));
+    const QString refusal = QString::fromUtf8(answer.mid(kHeader, length));
+    return refusal.isEmpty() ? HandOverResult::Taken : fail(HandOverResult::Refused, refusal);
 }
 
 } // namespace framelift

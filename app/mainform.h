@@ -29,6 +29,7 @@ namespace framelift {
 
 class AboutForm;
 class CaptureCommands;
+struct DiscSource;
 class FrameCommands;
 class NavigationMenus;
 class OptionsDialog;
@@ -52,7 +53,15 @@ public:
     // Commands, public so tests can drive them the way the menus do.
     void FileMenuOpening();                 // rebuilds the Open submenu
     void DvdsListClick(int index);          // opens the drive of item index
-    void OpenImage(const QString& path);    // opens an ISO file or a VIDEO_TS folder
+    // Opens an ISO file, a disc folder or a file in its VIDEO_TS. A path that
+    // holds no disc is refused with the reason, once, and what plays goes on.
+    void OpenImage(const QString& path);
+    // The same for a path from outside that waits for an answer (a second
+    // copy, the media applet): judged now, with "" in *refusal when the disc
+    // will open, otherwise why not. The step returned opens it, or tells the
+    // user why not, posted to run after the caller's answer; a caller that
+    // could not deliver its answer drops the step, and nothing happens.
+    std::function<void()> JudgeImage(const QString& path, QString* refusal);
     void OptionsCommand();
     void AboutCommand();
     void HowToUseCommand();
@@ -150,6 +159,7 @@ private:
     QString TipKey(QWidget* control) const;
     QString AskInterval();
     bool DiscShowing() const;
+    void OpenDisc(const DiscSource& source);
 
     // LayoutHost
     LayoutInput ReadLayoutInput() const override;

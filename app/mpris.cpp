@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace framelift {
 
@@ -260,7 +261,12 @@ void Mpris::Seek(qlonglong offsetUs)
     if (!CanSeek())
         return;
     const qlonglong lengthUs = LengthMsNow() * 1000;
-    const qlonglong target = std::max<qlonglong>(0, Position() + offsetUs);
+    // The sum saturates: an offset near the ends of the range is as far as
+    // it goes, never wrapped around to the other side.
+    qlonglong target = 0;
+    if (__builtin_add_overflow(Position(), offsetUs, &target))
+        target = offsetUs > 0 ? std::numeric_limits<qlonglong>::max() : 0;
+    target = std::max<qlonglong>(0, target);
     // Past the end of the track is the next one, here the next chapter.
     if (lengthUs > 0 && target > lengthUs) {
         Next();
@@ -279,7 +285,7 @@ void Mpris::SetPosition(const QString& trackId, qlonglong positionUs)
     SeekTo(positionUs);
 }
 
-bool Mpris::OpenUri(const QString& uri)
+QDBusError::ErrorType Mpris::OpenUri(const QString& uri, QString* why)
 {
     const QUrl url(uri);
     QString path;
@@ -287,10 +293,12 @@ bool Mpris::OpenUri(const QString& uri)
         path = url.toLocalFile();
     else if (url.scheme() == u"dvd")
         path = DiscPathFromAddress(uri);
-    if (path.isEmpty() || !hooks_.open)
-        return false;
-    hooks_.open(path);
-    return true;
+    if (path.isEmpty() || !hooks_.open) {
+        *why = QStringLiteral("Framelift opens file:// and dvd:// addresses, not %1").arg(uri);
+        return QDBusError::NotSupported;
+    }
+    *why = hooks_.open(path);
+    return why->isEmpty() ? QDBusError::NoError : QDBusError::InvalidArgs;
 }
 
 void Mpris::Answer(const QDBusMessage& reply)

@@ -9,6 +9,7 @@
 // path, chapters, the volume slider) comes in as hooks. Follow() runs on the
 // window's 10 ms tick and tells the bus only what changed.
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QObject>
@@ -29,7 +30,8 @@ struct MprisHooks {
     std::function<void()> quit;
     std::function<void()> nextChapter;
     std::function<void()> previousChapter;
-    std::function<void(const QString& path)> open;    // a disc image, VIDEO_TS folder or drive
+    // A disc image, disc folder or drive: "" when it will open, otherwise why not.
+    std::function<QString(const QString& path)> open;
     std::function<void(int volume)> setVolume;        // 0..100, as the volume slider takes it
 };
 
@@ -72,8 +74,10 @@ public:
     void Previous();
     void Seek(qlonglong offsetUs);
     void SetPosition(const QString& trackId, qlonglong positionUs);
-    // False when uri is not a local file or dvd:// address.
-    bool OpenUri(const QString& uri);
+    // NoError when the disc at uri will open; otherwise the error for the
+    // caller, with why in *why: NotSupported for an address that is not a
+    // local file or dvd://, InvalidArgs for a path that holds no disc.
+    QDBusError::ErrorType OpenUri(const QString& uri, QString* why);
 
     // org.mpris.MediaPlayer2.
     void Raise();

@@ -75,11 +75,12 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong P
 
 void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message)
 {
-    if (mpris_.OpenUri(Uri))
+    QString why;
+    const QDBusError::ErrorType error = mpris_.OpenUri(Uri, &why);
+    if (error == QDBusError::NoError)
         return;
     message.setDelayedReply(true);
-    mpris_.Answer(message.createErrorReply(QDBusError::NotSupported,
-                                           QStringLiteral("Framelift opens file:// and dvd:// addresses, not %1").arg(Uri)));
+    mpris_.Answer(message.createErrorReply(error, why));
 }
 
 } // namespace framelift

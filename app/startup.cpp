@@ -69,9 +69,21 @@ int RunWindow(int argc, char** argv, const QString& path)
     }
     if (lock == SingleInstance::Result::Running && !path.isEmpty()) {
         QString why;
-        if (HandOverPath(settings.Paths.HandOverSocket(privateFolder), path, &why))
+        switch (HandOverPath(settings.Paths.HandOverSocket(privateFolder), path, &why)) {
+        case HandOverResult::Taken:
             return 0;
-        Print(stderr, QStringLiteral("framelift: %1 could not be handed to the running window: %2\n").arg(path, why));
+        case HandOverResult::Refused:
+            // The window says why, once; a terminal hears it here too.
+            Print(stderr, QStringLiteral("framelift: the running window refused %1: %2\n").arg(path, why));
+            return 1;
+        case HandOverResult::NoAnswer:
+        case HandOverResult::CannotSend:
+            // Nobody else can tell the user: this copy says it, in the built-in English.
+            Print(stderr, QStringLiteral("framelift: %1 could not be handed to the running window: %2\n").arg(path, why));
+            ui().message(lang.Text(QStringLiteral("231")).arg(path, why), lang.Text(QStringLiteral("010")),
+                         MsgIcon::Critical);
+            return 1;
+        }
     }
 
     // Nothing else is painted until the load handling ends, so paint the splash now.
@@ -92,22 +104,12 @@ int RunWindow(int argc, char** argv, const QString& path)
         return 1;
     }
 
-    HandOverServer handOver;
-    QString listenReason;
-    if (!handOver.Listen(settings.Paths.HandOverSocket(privateFolder), &listenReason))
-        Print(stderr, QStringLiteral("framelift: paths cannot be handed to this window: %1\n").arg(listenReason));
-
     int result = 0;
     {
         MainForm form(settings, std::make_unique<VlcPlayer>());
         // A signal ends the program the way File > Exit does: the event loop
         // ends and every destructor runs.
         QObject::connect(&endSignals, &EndSignals::EndRequested, &form, [&form] { form.ExitCommand(); });
-        QObject::connect(&handOver, &HandOverServer::PathReceived, &form, [&form](const QString& handed) {
-            Raise(form);
-            // Opening waits; let the hand-over's connection finish first.
-            QTimer::singleShot(0, &form, [&form, handed] { form.OpenImage(handed); });
-        });
         const LoadOutcome outcome = form.Load();
         // Media keys, the media applet and the screensaver; quiet without a session bus.
         DesktopIntegration desktop(form, settings, QDBusConnection::sessionBus(), [&form] { Raise(form); });
@@ -121,6 +123,21 @@ int RunWindow(int argc, char** argv, const QString& path)
         // A signal that came while a start-up message was open ends it here.
         if (endSignals.Received())
             return 0;
+        // Paths are taken once the start-up is over; the server goes before
+        // the window it hands them to.
+        HandOverServer handOver([&form](const QString& handed) {
+            HandOverServer::Verdict verdict;
+            std::function<void()> open = form.JudgeImage(handed, &verdict.refusal);
+            // The window comes to the front for the disc, or for why not.
+            verdict.then = [&form, open] {
+                Raise(form);
+                open();
+            };
+            return verdict;
+        });
+        QString listenReason;
+        if (!handOver.Listen(settings.Paths.HandOverSocket(privateFolder), &listenReason))
+            Print(stderr, QStringLiteral("framelift: paths cannot be handed to this window: %1\n").arg(listenReason));
         form.show();
         if (!path.isEmpty())
             QTimer::singleShot(0, &form, [&form, path] { form.OpenImage(path); });

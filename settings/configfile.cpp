@@ -263,7 +263,9 @@ LoadOutcome LoadSettings(Settings& s, QString* error)
     // The recovery: whatever was read is discarded, and the program runs on
     // the defaults even when the file cannot be written.
     ApplyDefaults(s);
-    if (read.status == OwnFileStatus::Missing && s.Paths.IsInstalled()) {
+    // Each user of an installed program starts without a file of their own.
+    const bool firstStart = read.status == OwnFileStatus::Missing && s.Paths.IsInstalled();
+    if (firstStart) {
         // An installed first start speaks the desktop's language when a pack does.
         const QString pack = PackForLanguages(s.Paths, DesktopLanguages());
         if (!pack.isEmpty())
@@ -290,7 +292,7 @@ LoadOutcome LoadSettings(Settings& s, QString* error)
             *error = reason;
         return LoadOutcome::RecoveryFailed;
     }
-    return LoadOutcome::Recovered;
+    return firstStart ? LoadOutcome::FirstStart : LoadOutcome::Recovered;
 }
 
 bool SaveSettings(const Settings& s, QString* error)

@@ -48,15 +48,17 @@ QByteArray SavedConfigBytes(const Settings& s);
 
 enum class LoadOutcome {
     Read,           // the file was read
-    Recovered,      // it was missing or unreadable; the defaults were written
-    RecoveryFailed, // as Recovered, but the defaults could not be written
+    FirstStart,     // installed, the user has none yet: the defaults were written, nothing to say
+    Recovered,      // it was damaged, or missing beside a portable program: the defaults were written
+    RecoveryFailed, // as FirstStart or Recovered, but the defaults could not be written
 };
 
 // Reads Config.cfg (s.Paths) into s. A file that is missing, short, out of
 // range or damaged (UTF-16, NUL bytes) takes the recovery: the defaults are
 // set in s whatever happens, a damaged file is kept as Config.cfg.bak, and
 // the file is replaced with RecoveryConfigBytes() in one step. Installed, a
-// first start (no file yet) chooses the pack of the desktop's language. A
+// first start (no file yet) is no failure: it writes the defaults with the
+// pack of the desktop's language and reads as FirstStart. A
 // FIFO, device, socket or folder named Config.cfg is left untouched, and so
 // is a file no copy could be kept of: RecoveryFailed, with the path and the
 // reason in *error.

@@ -84,8 +84,8 @@ constexpr KeyText kOriginal[] = {
 // disc cannot be read frame by frame, the pack's language, the lock that
 // cannot be used, what the window says about saved and failed images, and
 // the frame-exact commands (Each Frame, the marks, Save Range), what the
-// desktop's media applet and screensaver are told, and the texts of moving
-// around a disc.
+// desktop's media applet and screensaver are told, the texts of moving
+// around a disc, and the refusals of a path that holds no disc.
 constexpr KeyText kExtra[] = {
     {"035", "Disc &Image or Folder..."},
     {"036", "The settings could not be saved."},
@@ -173,6 +173,10 @@ constexpr KeyText kExtra[] = {
     {"213", "Frames not saved: %1"},
     {"214", "The disc could not give frames %1 of title %2; they were not saved. The frames around them were."},
     {"215", "Waiting for the frames asked for before this range."},
+    // A path that holds no disc, and a path a second copy could not hand to
+    // the window that runs.
+    {"230", "The disc cannot be opened: %1."},
+    {"231", "%1 could not be handed to the running Framelift window: %2."},
 };
 
 template <std::size_t N>

@@ -150,10 +150,24 @@ TEST(EndToEnd, ANonDiscFileIsRefused)
     p.folder.write("notadisc.iso", QByteArray(100000, 'x'));
     p.form->OpenImage(p.folder.file("notadisc.iso"));
     ASSERT_TRUE(WaitFor([&] { return !p.recorder.messages.isEmpty(); }, 10000));
-    EXPECT_EQ(p.recorder.messages.last().text, "Please insert a valid DVD.");
+    // The resolver's reason, once: the player is never asked.
+    EXPECT_EQ(p.recorder.messages.last().text,
+              "The disc cannot be opened: " + p.folder.file("notadisc.iso") + " is not a disc image.");
+    Pump(300);
+    EXPECT_EQ(p.recorder.messages.size(), 1);
     EXPECT_EQ(p.form->timeElapsed->text(), "");
     Pump(300);
     EXPECT_FALSE(p.form->fullScreenButton->isEnabled());
+
+    // While a disc plays, the disc plays on.
+    ASSERT_TRUE(p.openDrive());
+    const QString playing = p.settings.CurrentDrive;
+    p.form->OpenImage(p.folder.file("notadisc.iso"));
+    EXPECT_EQ(p.recorder.messages.size(), 2);
+    Pump(500);
+    EXPECT_TRUE(p.player->IsPlaying());
+    EXPECT_EQ(p.settings.CurrentDrive, playing);
+    EXPECT_TRUE(p.form->fullScreenButton->isEnabled());
 }
 
 TEST(EndToEnd, TheFolderFormOpensThroughTheImageCommand)

@@ -531,6 +531,7 @@ TEST(MainForm, ADroppedImageOpensLikeAChosenOne)
 {
     Window w;
     QDir().mkpath(w.folder.file("Holiday/VIDEO_TS"));
+    w.folder.write("Holiday/VIDEO_TS/VIDEO_TS.IFO", "x"); // a disc folder, as far as the resolver looks
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(w.folder.file("Holiday"))});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

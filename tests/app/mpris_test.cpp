@@ -13,6 +13,7 @@
 
 #include <QDBusError>
 #include <QDBusObjectPath>
+#include <QFile>
 #include <QLabel>
 #include <QSlider>
 #include <QUrl>
@@ -21,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+
+#include <sys/stat.h>
 
 using namespace framelift;
 using namespace framelift::test;
@@ -191,9 +195,14 @@ TEST(Mpris, NextAndPreviousStepThroughTheChapters)
     ASSERT_TRUE(rig.waitForPosition(10 * kSecond, 12 * kSecond, kStepMs)) << applet.position();
     applet.call("Previous");
     ASSERT_TRUE(rig.waitForPosition(5 * kSecond, 7 * kSecond, kStepMs)) << applet.position();
-    // Seeking past the end of the title goes on to the next chapter.
+    // Seeking past the end of the title goes on to the next chapter, however
+    // far past: the largest offset does not wrap around to the start.
     applet.call("Seek", {qlonglong(30 * kSecond)});
     ASSERT_TRUE(rig.waitForPosition(10 * kSecond, 12 * kSecond, kStepMs)) << applet.position();
+    applet.call("Seek", {std::numeric_limits<qlonglong>::max()});
+    ASSERT_TRUE(rig.waitForPosition(15 * kSecond, 17 * kSecond, kStepMs)) << applet.position();
+    applet.call("Seek", {std::numeric_limits<qlonglong>::min()});
+    ASSERT_TRUE(rig.waitForPosition(0, 2 * kSecond, kStepMs)) << applet.position();
 
     applet.call("Stop");
     EXPECT_EQ(applet.get("CanGoNext"), false);
@@ -272,6 +281,32 @@ TEST(Mpris, OpenUriRaiseAndASecondCopysName)
     const QDBusMessage refused = applet.call("OpenUri", {QStringLiteral("https://example.com/disc.iso")});
     EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(refused.errorName(), QDBusError::errorString(QDBusError::NotSupported));
+
+    // A path that holds no disc: an error with the reason, the window says it
+    // once, and the disc plays on.
+    const QString fifo = rig.program.folder.file("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        QString why;
+    } notDiscs[] = {
+        {"/etc/passwd", "/etc/passwd is not a disc image"},
+        {fifo, fifo + " is neither a drive, an image nor a folder"},
+    };
+    for (const auto& n : notDiscs) {
+        SCOPED_TRACE(n.path.toStdString());
+        rig.program.recorder.messages.clear();
+        const QDBusMessage answer = applet.call("OpenUri", {QUrl::fromLocalFile(n.path).toString()});
+        EXPECT_EQ(answer.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(answer.errorName(), QDBusError::errorString(QDBusError::InvalidArgs));
+        EXPECT_EQ(answer.errorMessage(), n.why);
+        Pump(500);
+        ASSERT_EQ(rig.program.recorder.messages.size(), 1);
+        EXPECT_EQ(rig.program.recorder.messages.first().text, "The disc cannot be opened: " + n.why + ".");
+        EXPECT_EQ(applet.status(), "Playing");
+        EXPECT_EQ(rig.program.settings.CurrentDrive, iso);
+        EXPECT_EQ(applet.metadata().value("xesam:title"), "WIDE, title 1");
+    }
 
     applet.call("Raise", {}, MprisClient::kRoot);
     EXPECT_EQ(rig.raised, 1);

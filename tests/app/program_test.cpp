@@ -24,6 +24,75 @@
 
 using namespace framelift::test;
 
+namespace {
+
+// A private runtime folder for the lock, as a desktop session has one.
+struct RuntimeFolder {
+    TempFolder dir;
+    RuntimeFolder() { QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+};
+
+QString LockFileOf(const Installation& install, const QString& runtime)
+{
+    return framelift::ProgramPaths::Portable(install.folder.path()).LockFile(runtime);
+}
+
+// Waits until a window listens for paths handed over: a socket in the
+// user's private folder. It listens once the start-up and its messages are over.
+bool WaitForListening(const QString& privateFolder, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        for (const QFileInfo& entry : QDir(privateFolder).entryInfoList(QDir::System | QDir::Files | QDir::Hidden)) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(entry.filePath()).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                return true;
+        }
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+// logerror.txt once the window shows: the start-up's pass and the pass of
+// the first resize are there (the second comes after the start-up's messages).
+QByteArray WaitForShownTrace(const QString& traceFile, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto lines = [&] {
+        QFile f(traceFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count("\r\n") : 0;
+    };
+    while (lines() < 8 && clock.elapsed() < ms)
+        QThread::msleep(20);
+    QThread::msleep(300); // nothing more follows
+    QFile f(traceFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Two passes at start-up: the direct one lays out the design size (stage
+// 428 x 321 at 9.5, 8), then showing the window raises the second. The
+// numbers are in the system's format: decimalPoint is the locale's.
+void ExpectTheStartUpsTwoPasses(const QByteArray& trace, const QByteArray& decimalPoint = ".")
+{
+    EXPECT_TRUE(trace.startsWith(" 9" + decimalPoint + "5 \r\n 8 \r\n 428 \r\n 321 \r\n")) << trace.toStdString();
+    EXPECT_EQ(trace.count("\r\n"), 8) << trace.toStdString();
+}
+
+// Every file below folder, relative, sorted.
+QStringList FilesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+} // namespace
+
 TEST(Program, FirstStartThenASecondCopyIsRefused)
 {
     Installation install;
@@ -35,6 +104,7 @@ TEST(Program, FirstStartThenASecondCopyIsRefused)
     const QByteArray cfg = install.folder.read("Config.cfg");
     EXPECT_TRUE(cfg.startsWith("0\r\n")) << cfg.toStdString();
     EXPECT_TRUE(cfg.endsWith("\r\nIMG_\r\n0\r\n5000\r\nEnglish.ini\r\n")) << cfg.toStdString();
+    ExpectTheStartUpsTwoPasses(WaitForShownTrace(install.folder.file("logerror.txt")));
 
     QProcess second;
     install.start(second);
@@ -80,31 +150,6 @@ TEST(Program, AnotherProgramFolderIsAnotherInstallation)
     pb.waitForFinished(10000);
 }
 
-namespace {
-
-// A private runtime folder for the lock, as a desktop session has one.
-struct RuntimeFolder {
-    TempFolder dir;
-    RuntimeFolder() { QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
-};
-
-QString LockFileOf(const Installation& install, const QString& runtime)
-{
-    return framelift::ProgramPaths::Portable(install.folder.path()).LockFile(runtime);
-}
-
-// Every file below folder, relative, sorted.
-QStringList FilesBelow(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
-} // namespace
 
 TEST(Program, VersionHelpAndBadCommandLinesNeedNoWindow)
 {
@@ -366,17 +411,12 @@ TEST(Program, InstalledItWritesOnlyToTheUsersConfigFolder)
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(bin + "/framelift", {home.file("messages.txt")});
     ASSERT_TRUE(p.waitForStarted(10000));
-    QElapsedTimer clock;
-    clock.start();
-    while (!home.read("messages.txt").contains('\n') && clock.elapsed() < 20000)
-        QThread::msleep(50);
-    // The first start speaks the desktop's language, from the installed pack.
-    EXPECT_EQ(home.read("messages.txt"),
-              "Fehler|Fehler in der Konfigurationsdatei.\rEine neue mit den Vorgaben wurde angelegt.|1\n");
+    ExpectTheStartUpsTwoPasses(WaitForShownTrace(home.file("config/framelift/logerror.txt")), ",");
+    // A new user is greeted by no error: the defaults are written quietly,
+    // in the desktop's language, from the installed pack.
+    EXPECT_EQ(home.read("messages.txt"), "");
     const QByteArray cfg = home.read("config/framelift/Config.cfg");
     EXPECT_TRUE(cfg.endsWith("\r\nIMG_\r\n0\r\n5000\r\nDeutsch.ini\r\n")) << cfg.toStdString();
-    QThread::msleep(500); // a layout pass or two
-    EXPECT_TRUE(QFileInfo(home.file("config/framelift/logerror.txt")).size() > 0);
     p.terminate();
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(FilesBelow(root.file("usr")), shipped) << "nothing is written beside the program";
@@ -420,16 +460,133 @@ TEST(Program, ARunByAUserWhoCannotWriteItsFolderIsAnInstalledRun)
     p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program + "/framelift",
                         root.file("home/messages.txt")});
     ASSERT_TRUE(p.waitForStarted(10000));
-    QElapsedTimer clock;
-    clock.start();
-    while (!root.read("home/messages.txt").contains('\n') && clock.elapsed() < 20000)
-        QThread::msleep(50);
-    EXPECT_EQ(root.read("home/messages.txt"),
-              "Error|Error in the configuration file.\rA new one was created with the defaults.|1\n");
+    ExpectTheStartUpsTwoPasses(WaitForShownTrace(root.file("home/.config/framelift/logerror.txt")));
+    EXPECT_EQ(root.read("home/messages.txt"), "") << "a first start is no error";
     const QByteArray cfg = root.read("home/.config/framelift/Config.cfg");
     EXPECT_TRUE(cfg.endsWith("\r\nIMG_\r\n0\r\n5000\r\nEnglish.ini\r\n")) << cfg.toStdString();
     p.terminate();
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(FilesBelow(program), shipped) << "nothing is written beside the program";
+}
+
+namespace {
+
+// A first copy playing the PAL test disc, capturing every frame into shots/.
+struct PlayingCopy {
+    Installation install;
+    RuntimeFolder runtime;
+    QProcess first;
+
+    explicit PlayingCopy(bool withDisc = true)
+    {
+        install.env.insert("XDG_RUNTIME_DIR", runtime.dir.path());
+        install.env.insert("FRAMELIFT_TEST_CONTINUOUS", "1");
+        install.env.insert("PULSE_SERVER", "none");
+        WriteSettings(install);
+        install.start(first, withDisc ? QStringList{QStringLiteral(FRAMELIFT_FIXTURE_DIR "/movie.iso")} : QStringList{});
+    }
+    ~PlayingCopy()
+    {
+        first.terminate();
+        first.waitForFinished(20000);
+    }
+
+    // The images saved so far for the disc of that label.
+    int imagesOf(const QString& label) const { return install.images(label).size(); }
+    bool waitForImages(const QString& label, int atLeast, int ms = 30000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (imagesOf(label) < atLeast && clock.elapsed() < ms)
+            QThread::msleep(20);
+        return imagesOf(label) >= atLeast;
+    }
+    QStringList imageFolders() const { return QDir(install.folder.file("shots")).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
+
+    // A second copy started with path: its exit status and what it printed on standard error.
+    std::pair<int, QByteArray> handOver(const QString& path) const
+    {
+        QProcess second;
+        install.start(second, {path}, QProcess::SeparateChannels);
+        if (!second.waitForFinished(20000))
+            return {-1, "did not end"};
+        return {second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1, second.readAllStandardError()};
+    }
+};
+
+} // namespace
+
+TEST(Program, AHandedOverPathThatHoldsNoDiscIsRefusedOnceAndTheDiscPlaysOn)
+{
+    PlayingCopy copy;
+    ASSERT_TRUE(copy.waitForImages("MOVIE", 5)) << "the disc played and was captured";
+    // The names a second copy may be given: "a.iso" newline "b" names a file
+    // of its own, beside a disc called a.iso.
+    TempFolder discs;
+    ASSERT_TRUE(QFile::link(QStringLiteral(FRAMELIFT_FIXTURE_DIR "/movie.iso"), discs.file("a.iso")));
+    discs.write("a.iso\nb", "not a disc\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(discs.file("fifo")).constData(), 0600), 0);
+
+    const struct {
+        QString path;
+        QString why; // the resolver's reason, in the window's message and on the second copy's standard error
+    } cases[] = {
+        {discs.file("a.iso\nb"), discs.file("a.iso\nb") + " is not a disc image"},
+        {"/etc/passwd", "/etc/passwd is not a disc image"},
+        {discs.file("fifo"), discs.file("fifo") + " is neither a drive, an image nor a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QByteArray messagesBefore = copy.install.messages();
+        const auto [status, err] = copy.handOver(c.path);
+        EXPECT_EQ(status, 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("framelift: the running window refused")) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.why.toUtf8())) << err.toStdString();
+        // The window says why, once (the message holds the path, newline and all).
+        const QByteArray said = ("Error|The disc cannot be opened: " + c.why + ".|1\n").toUtf8();
+        QElapsedTimer clock;
+        clock.start();
+        while (copy.install.messages().size() < messagesBefore.size() + said.size() && clock.elapsed() < 10000)
+            QThread::msleep(20);
+        QThread::msleep(300);
+        EXPECT_EQ(copy.install.messages(), messagesBefore + said);
+        // The disc that played plays on.
+        const int saved = copy.imagesOf("MOVIE");
+        EXPECT_TRUE(copy.waitForImages("MOVIE", saved + 5, 10000)) << "the disc stopped";
+        EXPECT_EQ(copy.imageFolders(), QStringList{"MOVIE Images"});
+        EXPECT_EQ(copy.first.state(), QProcess::Running);
+    }
+
+    // A disc whose name holds a newline opens by its whole name.
+    ASSERT_TRUE(QFile::link(QStringLiteral(FRAMELIFT_FIXTURE_DIR "/wide.iso"), discs.file("b.iso\nc")));
+    const auto [status, err] = copy.handOver(discs.file("b.iso\nc"));
+    EXPECT_EQ(status, 0) << err.toStdString();
+    EXPECT_TRUE(copy.waitForImages("WIDE", 5)) << copy.install.messages().toStdString();
+}
+
+TEST(Program, ASecondCopyThatGetsNoAnswerSaysSoAndEndsWithOne)
+{
+    PlayingCopy copy(false);
+    ASSERT_TRUE(WaitForListening(copy.runtime.dir.path()));
+    // The running copy hangs: the kernel still takes the connection and the path.
+    ASSERT_EQ(::kill(pid_t(copy.first.processId()), SIGSTOP), 0);
+    const QString disc = QStringLiteral(FRAMELIFT_FIXTURE_DIR "/movie.iso");
+    QElapsedTimer clock;
+    clock.start();
+    const auto [status, err] = copy.handOver(disc);
+    const qint64 waited = clock.elapsed();
+    ASSERT_EQ(::kill(pid_t(copy.first.processId()), SIGCONT), 0);
+    EXPECT_EQ(status, 1) << err.toStdString();
+    EXPECT_GE(waited, 4000) << "it waited for the answer";
+    EXPECT_TRUE(err.contains("could not be handed to the running window: the running window did not answer"))
+        << err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(copy.install.messages()),
+              "Error|" + disc + " could not be handed to the running Framelift window: the running window did not answer.|1\n");
+
+    // Woken up, the window finds a path whose sender is gone: it does not act on it.
+    QThread::msleep(3000);
+    EXPECT_TRUE(copy.imageFolders().isEmpty()) << "no disc was opened";
+    EXPECT_EQ(copy.install.messages().count('\n'), 1);
+    EXPECT_EQ(copy.first.state(), QProcess::Running);
 }

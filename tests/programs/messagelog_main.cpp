@@ -3,7 +3,8 @@
 // Every box is appended as "title|text|icon" and answered with its default
 // button, so nothing waits for a person.
 // With FRAMELIFT_TEST_CONTINUOUS set, continuous capture is switched on (Edit >
-// Continuous Snapshots) as soon as a disc plays, so a test sees images saved.
+// Continuous Snapshots) as soon as a disc plays, and again for every disc opened
+// after it, so a test sees images saved.
 // With FRAMELIFT_TEST_QUIT_WHEN_SHOWN set, the program prints "shown" on its
 // standard output when the main window is shown and ends, for the start-up
 // benchmark.
@@ -32,6 +33,11 @@ void ContinuousOnceADiscPlays()
             if (form && form->editMenu->isEnabled()) {
                 form->continuousSnapshots->trigger();
                 poll->stop();
+                // Another disc opened (a path handed over) is captured too.
+                if (!poll->property("following").toBool()) {
+                    poll->setProperty("following", true);
+                    QObject::connect(&form->transport(), &framelift::Transport::opening, poll, [poll] { poll->start(); });
+                }
             }
         }
     });

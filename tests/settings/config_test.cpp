@@ -593,7 +593,8 @@ TEST(ConfigLoad, AnInstalledFirstStartChoosesThePackOfTheDesktopsLanguage)
             in.t.write("usr/share/framelift/Lang/" + name, "[Framelift Language Pack]\r\n" + lines);
         Settings s;
         s.Paths = in.paths;
-        ASSERT_EQ(LoadSettings(s), LoadOutcome::Recovered);
+        // A new user of an installed program is no damaged file: nothing to say.
+        ASSERT_EQ(LoadSettings(s), LoadOutcome::FirstStart);
         EXPECT_EQ(s.LanguageFile, c.chosen);
         const QByteArray written = in.t.read("home/.config/framelift/Config.cfg");
         EXPECT_TRUE(written.endsWith("\r\nIMG_\r\n0\r\n5000\r\n" + c.chosen.toUtf8() + "\r\n")) << written.toStdString();

@@ -55,6 +55,7 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
     for (int key = 180; key <= 209; ++key) // moving around a disc
         extra << QString::number(key);
     extra << "213" << "214" << "215"; // frame jobs: frames not saved, gaps, a range waiting its turn
+    extra << "230" << "231"; // a path that holds no disc, a path that could not be handed over
     EXPECT_EQ(ExtraKeys(), extra);
     EXPECT_EQ(AllKeys(), keys + ExtraKeys());
     for (const QString& key : AllKeys())
