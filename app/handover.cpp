@@ -1,7 +1,8 @@
 #include "app/handover.h"
 
+#include "system/pathbytes.h"
+
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -27,10 +28,6 @@ QString PathProblem(const QByteArray& bytes)
         return QStringLiteral("the path is longer than %1 bytes").arg(kMaxHandOverPath);
     if (bytes.contains('\0'))
         return QStringLiteral("a path cannot hold a NUL byte");
-    // The window works with text: bytes that do not come back the same from
-    // it would name another file.
-    if (QFile::encodeName(QFile::decodeName(bytes)) != bytes)
-        return QStringLiteral("the path is not text in this system's encoding");
     return {};
 }
 
@@ -124,7 +121,7 @@ void HandOverServer::Read(QLocalSocket* socket)
     }
     Verdict verdict{PathProblem(bytes), {}};
     if (verdict.refusal.isEmpty())
-        verdict = handler_ ? handler_(QFile::decodeName(bytes)) : Verdict{QStringLiteral("paths are not taken"), {}};
+        verdict = handler_ ? handler_(PathFromBytes(bytes)) : Verdict{QStringLiteral("paths are not taken"), {}};
     if (Answer(socket, verdict.refusal) && verdict.then)
         verdict.then();
 }
@@ -148,7 +145,7 @@ HandOverResult HandOverPath(const QString& socketPath, const QString& path, QStr
             *reason = why;
         return result;
     };
-    const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray bytes = PathBytes(path);
     if (const QString problem = PathProblem(bytes); !problem.isEmpty())
         return fail(HandOverResult::CannotSend, problem);
     const QDeadlineTimer deadline(timeoutMs);

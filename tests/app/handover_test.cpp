@@ -3,6 +3,7 @@
 // user is refused by the kernel's word on who is calling; the second copy
 // hears the window's answer, and hears when none comes.
 #include "app/handover.h"
+#include "system/pathbytes.h"
 
 #include "tempfolder.h"
 #include "waitfor.h"
@@ -194,6 +195,7 @@ TEST(HandOver, APathArrivesWholeOrIsRefusedWithTheReason)
     ASSERT_TRUE(window.listening());
 
     const QString newline = QStringLiteral("/media/a.iso\nb");
+    const QString latin1 = PathFromBytes("/media/\xe9t\xe9.iso"); // not UTF-8: its bytes as they are
     const QString longest = u'/' + QString(kMaxHandOverPath - 1, u'x');
     const struct {
         const char* what;
@@ -204,6 +206,7 @@ TEST(HandOver, APathArrivesWholeOrIsRefusedWithTheReason)
     } cases[] = {
         {"a newline is part of the name", newline, HandOverResult::Taken, "", true},
         {"a path of the longest length", longest, HandOverResult::Taken, "", true},
+        {"bytes that are not UTF-8", latin1, HandOverResult::Taken, "", true},
         {"the window's own refusal", QStringLiteral("/etc/passwd"), HandOverResult::Refused,
          "/etc/passwd is not a disc image", true},
         // What cannot travel is not sent: this copy tells the user itself.
@@ -224,7 +227,7 @@ TEST(HandOver, APathArrivesWholeOrIsRefusedWithTheReason)
         }
     }
     // What follows a verdict runs for a refusal too: the window says why.
-    EXPECT_TRUE(WaitFor([&] { return window.followed() == 3; }, 2000)) << window.followed();
+    EXPECT_TRUE(WaitFor([&] { return window.followed() == 4; }, 2000)) << window.followed();
 }
 
 TEST(HandOver, FramesThatAreNotOneWholePathAreRefusedOrDropped)
@@ -243,7 +246,6 @@ TEST(HandOver, FramesThatAreNotOneWholePathAreRefusedOrDropped)
         // Refused as soon as the length is known, before any path is read.
         {"a length past the limit", tooLong, "the path is longer than 65536 bytes"},
         {"two paths", HandOverFrame("/media/a.iso") + HandOverFrame("/media/b.iso"), "more than one path was sent"},
-        {"bytes that are no text here", HandOverFrame("/media/\xff\xfe.iso"), "the path is not text in this system's encoding"},
         {"a NUL byte", HandOverFrame(QByteArray("/media/a\0b.iso", 14)), "a path cannot hold a NUL byte"},
         {"an old copy's line", "/media/a.iso\n/media/b.iso\n", ""},
     };
