@@ -19,7 +19,6 @@
 namespace framelift {
 
 namespace {
-constexpr int kPlayerWaitMs = 500;
 constexpr std::uint64_t kMinimumFreeBytes = 10240;
 const QString kSnapshotKey = QStringLiteral("key-snapshot");
 const QString kPressedKey = QStringLiteral("key-pressed");
@@ -97,7 +96,6 @@ void Transport::PlayAction()
     if (!c_.fullScreenButton->isEnabled())
         ShowLoading();
     player_.StartPlayback();
-    ui().wait(kPlayerWaitMs);
 }
 
 void Transport::Play()
@@ -128,7 +126,6 @@ void Transport::StopAction()
         return;
     player_.StopPlayback();
     player_.ClearItems();
-    ui().wait(kPlayerWaitMs);
 }
 
 void Transport::Stop()
@@ -231,50 +228,41 @@ void Transport::FailurePath()
 
 bool Transport::OpenMedia(const QString& drive, const QString& label)
 {
-    emit opening(false);
+    return Open(drive, label, false);
+}
+
+void Transport::Reload()
+{
+    Open(settings_.CurrentDrive, settings_.CurrentDiscLabel, true);
+}
+
+// The open sequence. The player takes each call at once and does the slow
+// part (stopping, reading the disc, starting) on its own; the movie timer
+// then sees the disc play, or fail.
+bool Transport::Open(const QString& drive, const QString& label, bool sameDisc)
+{
+    emit opening(sameDisc);
     try {
         StopAction();
         SwitchCaptureOff(); // opening a disc never starts a capture, nor keeps one on
         player_.ClearItems();
         c_.logoHide->show();
-        ui().wait(kPlayerWaitMs);
         ShowLoading();
         if (drive.isEmpty())
             throw PlayerError("no drive for this menu item");
-        settings_.CurrentDrive = drive;
-        settings_.CurrentDiscLabel = label;
+        const QString chosenDrive = drive, chosenLabel = label; // either may be the setting itself
+        settings_.CurrentDrive = chosenDrive;
+        settings_.CurrentDiscLabel = chosenLabel;
         snapshotOptions_[1] = SnapshotPathOption(settings_);
         if (capture_)
-            capture_->SetDiscLabel(label);
+            capture_->SetDiscLabel(chosenLabel);
         player_.AddMediaItem(QStringLiteral("dvd://") + settings_.CurrentDrive, snapshotOptions_, 2, 0);
-        ui().wait(kPlayerWaitMs);
         PlayAction();
     } catch (const std::exception&) {
         FailurePath();
         return false;
     }
     return true;
-}
-
-void Transport::Reload()
-{
-    emit opening(true);
-    try {
-        StopAction();
-        SwitchCaptureOff();
-        c_.logoHide->show();
-        ui().wait(kPlayerWaitMs);
-        player_.ClearItems();
-        ShowLoading();
-        snapshotOptions_[1] = SnapshotPathOption(settings_);
-        if (capture_)
-            capture_->SetDiscLabel(settings_.CurrentDiscLabel);
-        player_.AddMediaItem(QStringLiteral("dvd://") + settings_.CurrentDrive, snapshotOptions_, 2, 0);
-        ui().wait(kPlayerWaitMs);
-        PlayAction();
-    } catch (const std::exception&) {
-        FailurePath();
-    }
 }
 
 // An interval of zero or less never ticks, as a timer without an interval

@@ -5,7 +5,8 @@
 // with its snapshot options, and the three ways of capturing images.
 //
 // The main window creates the widgets and hands them over in MediaControls;
-// this class never owns them. Everything runs on the window's thread.
+// this class never owns them. Everything runs on the window's thread, which
+// never waits on the player.
 #include "capture/capturefailure.h"
 #include "playback/capturefeedback.h"
 #include "playback/player.h"
@@ -88,9 +89,11 @@ public:
     void BuildSnapshotOptions();
     const QStringList& SnapshotOptions() const { return snapshotOptions_; }
     // The open sequence after the menu checks: drive is the drive name (device
-    // path, ISO file or folder), label the disc label. False on the failure path.
+    // path, ISO file or folder), label the disc label. False on the failure
+    // path. It never waits on the player: the movie timer sees the disc play
+    // (or fail, and the failure path follows then).
     bool OpenMedia(const QString& drive, const QString& label);
-    // Reopens CurrentDrive with the current snapshot options (after Options).
+    // The same sequence for CurrentDrive with the current snapshot options (after Options).
     void Reload();
 
     // Capture.
@@ -119,6 +122,7 @@ private:
     void SwitchCaptureOff();
     void SaveFailed(const CaptureFailure& failure);
     void ShowLoading();
+    bool Open(const QString& drive, const QString& label, bool sameDisc);
     bool FreeSpaceCheck();
     void FailurePath();
     template <typename F> void Guard(F&& action);

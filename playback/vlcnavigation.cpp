@@ -219,7 +219,7 @@ bool VlcPlayer::GoToFrame(int title, qint64 frame)
         // Paused without looking for the picture: the frame asked for replaces it.
         paused_ = true;
         repeatWatch_ = Paused;
-        if (libvlc_media_player_can_pause(mp_))
+        if (Current() && libvlc_media_player_can_pause(mp_))
             libvlc_media_player_set_pause(mp_, 1);
     }
     return exact_.GoTo(title, frame);
@@ -286,6 +286,8 @@ int VlcPlayer::CurrentTitle() const
         return 0;
     if (paused_ && ExactShown())
         return exact_.frame().info.title;
+    if (!Current())
+        return 0; // libVLC still plays what was stopped, or has not opened the disc
     return std::max(0, libvlc_media_player_get_title(mp_));
 }
 
@@ -311,7 +313,7 @@ int VlcPlayer::CurrentChapter() const
 
 void VlcPlayer::ChooseTitle(int title)
 {
-    if (!active_ || ended_ || !TitleOf(title))
+    if (!active_ || ended_ || !Current() || !TitleOf(title))
         return;
     if (paused_) {
         GoToFrame(title, 0);
@@ -327,7 +329,7 @@ void VlcPlayer::ChooseTitle(int title)
 void VlcPlayer::ChooseChapter(int chapter)
 {
     const int title = CurrentTitle();
-    if (!active_ || ended_ || title <= 0)
+    if (!active_ || ended_ || !Current() || title <= 0)
         return;
     const std::optional<TitleInfo> t = exact_.Title(title);
     if (!t)
@@ -351,7 +353,7 @@ void VlcPlayer::ChooseChapter(int chapter)
 // libVLC went to, and a step from there would go back too far.
 int VlcPlayer::StepChapter() const
 {
-    if (!active_ || paused_)
+    if (!active_ || paused_ || !Current())
         return CurrentChapter();
     const int chapter = libvlc_media_player_get_chapter(mp_);
     return chapter >= 0 ? chapter + 1 : CurrentChapter();
@@ -377,7 +379,7 @@ void VlcPlayer::NextChapter()
 QList<PlayerTrack> VlcPlayer::AudioTracks() const
 {
     QList<PlayerTrack> tracks;
-    if (!active_)
+    if (!active_ || !Current())
         return tracks;
     const TitleInfo* t = TitleOf(CurrentTitle());
     QList<AudioTrack> described = t ? t->audio : QList<AudioTrack>();
@@ -402,19 +404,19 @@ QList<PlayerTrack> VlcPlayer::AudioTracks() const
 
 int VlcPlayer::CurrentAudio() const
 {
-    return active_ ? libvlc_audio_get_track(mp_) : -1;
+    return active_ && Current() ? libvlc_audio_get_track(mp_) : -1;
 }
 
 void VlcPlayer::ChooseAudio(int id)
 {
-    if (active_)
+    if (active_ && Current())
         libvlc_audio_set_track(mp_, id);
 }
 
 QList<PlayerTrack> VlcPlayer::Subtitles() const
 {
     QList<PlayerTrack> tracks;
-    if (!active_)
+    if (!active_ || !Current())
         return tracks;
     const TitleInfo* t = TitleOf(CurrentTitle());
     const QList<SubtitleTrack> described = t ? t->subtitles : QList<SubtitleTrack>();
@@ -434,12 +436,12 @@ QList<PlayerTrack> VlcPlayer::Subtitles() const
 
 int VlcPlayer::CurrentSubtitle() const
 {
-    return active_ ? libvlc_video_get_spu(mp_) : -1;
+    return active_ && Current() ? libvlc_video_get_spu(mp_) : -1;
 }
 
 void VlcPlayer::ChooseSubtitle(int id)
 {
-    if (active_)
+    if (active_ && Current())
         libvlc_video_set_spu(mp_, id);
 }
 
@@ -458,7 +460,7 @@ int VlcPlayer::CurrentAngle() const
 // the disc is opened again with it and goes on at the same title and time.
 void VlcPlayer::ChooseAngle(int angle)
 {
-    if (!active_ || ended_ || !media_ || angle < 1 || angle > AngleCount() || angle == angle_)
+    if (!active_ || ended_ || !Current() || !media_ || angle < 1 || angle > AngleCount() || angle == angle_)
         return;
     const int title = CurrentTitle();
     const qint64 ms = ExactShown() ? MsOfFrame(exact_.frame().info.frame, exact_.title().rate)
@@ -466,11 +468,7 @@ void VlcPlayer::ChooseAngle(int angle)
     angle_ = angle;
     libvlc_media_add_option(media_, QStringLiteral(":dvdnav-angle=%1").arg(angle).toUtf8().constData());
     stopNow();
-    try {
-        begin();
-    } catch (const PlayerError&) {
-        return; // the player falls idle, as for any disc it cannot play
-    }
+    begin();
     pendingSeek_ = {title, 0, ms, true}; // applied as the disc plays again
 }
 
@@ -486,7 +484,7 @@ bool VlcPlayer::HasDiscMenu(DiscMenu menu) const
 // disc is opened again instead, and libVLC opens a disc in its title menu.
 void VlcPlayer::ShowDiscMenu(DiscMenu menu)
 {
-    if (!active_ || ended_ || !HasDiscMenu(menu))
+    if (!active_ || ended_ || !Current() || !HasDiscMenu(menu))
         return;
     EndResume();
     exact_.Release();
@@ -494,11 +492,7 @@ void VlcPlayer::ShowDiscMenu(DiscMenu menu)
     estimator_.Seeked();
     if (menu == DiscMenu::Title && !menus_.root) {
         stopNow();
-        try {
-            begin();
-        } catch (const PlayerError&) {
-            // The player falls idle, as for any disc it cannot play.
-        }
+        begin();
         return;
     }
     if (paused_) {

@@ -85,6 +85,9 @@ VlcPlayer::VlcPlayer(const QStringList& extraVlcArgs, QWidget* stageParent)
 
 VlcPlayer::~VlcPlayer()
 {
+    // The command under way finishes, the rest are dropped: no command
+    // touches libVLC or posts to this object after this.
+    commands_.reset();
     // Stopping joins libVLC's threads, so no callback runs after this and
     // the events already posted die with this object.
     libvlc_media_player_stop(mp_);
@@ -139,6 +142,12 @@ void VlcPlayer::displayCallback(void* opaque, void* picture)
         return;
     const int watch = self->repeatWatch_.load();
     auto* buffer = static_cast<FramePool::Buffer*>(picture);
+    // Pictures of a start the window stopped (libVLC not stopped yet) never show.
+    const int running = self->running_.load();
+    if (running == 0 || running != self->wanted_.load()) {
+        self->frames_.unlock(buffer);
+        return;
+    }
     const bool fresh = self->frames_.display(buffer, watch != Counting);
     // Every new picture goes into the history of frames shown (shared, not copied).
     if (fresh)
@@ -162,7 +171,7 @@ void VlcPlayer::eventCallback(const libvlc_event_t* event, void* opaque)
     case libvlc_MediaPlayerEncounteredError: e = Event::Error; break;
     default: return;
     }
-    const int session = self->session_.load();
+    const int session = self->running_.load();
     QMetaObject::invokeMethod(self, [self, e, session] { self->handleEvent(e, session); }, Qt::QueuedConnection);
 }
 
@@ -170,7 +179,7 @@ void VlcPlayer::eventCallback(const libvlc_event_t* event, void* opaque)
 
 void VlcPlayer::handleEvent(Event event, int session)
 {
-    if (session != session_.load() || !active_)
+    if (session != wanted_.load() || !active_)
         return; // from a start that was stopped since
     switch (event) {
     case Event::Playing:
@@ -271,7 +280,8 @@ void VlcPlayer::checkEndHold()
 
 void VlcPlayer::begin()
 {
-    ++session_;
+    const int session = ++lastSession_;
+    wanted_ = session;
     active_ = true;
     paused_ = false;
     repeatWatch_ = Counting;
@@ -280,19 +290,32 @@ void VlcPlayer::begin()
     estimator_.Restart(framesAtStart_);
     chapterTitle_ = -1;
     lastTitle_ = {};
+    seekTarget_ = -1;
     sarNum_ = sarDen_ = 0;
     sarFrameSize_ = QSize();
-    if (libvlc_media_player_play(mp_) != 0) {
-        active_ = false;
-        failed_ = true;
-        throw PlayerError("libVLC could not start playback");
-    }
+    commands_->Post([this, session] {
+        running_ = session;
+        if (libvlc_media_player_play(mp_) != 0)
+            QMetaObject::invokeMethod(this, [this, session] { PlayFailed(session); }, Qt::QueuedConnection);
+    });
+}
+
+// libVLC could not start: the player falls idle, as for a disc it cannot play.
+void VlcPlayer::PlayFailed(int session)
+{
+    if (session != wanted_.load() || !active_)
+        return;
+    failed_ = true;
+    stopNow();
 }
 
 void VlcPlayer::stopNow()
 {
-    libvlc_media_player_stop(mp_);
-    ++session_;
+    wanted_ = 0;
+    commands_->Post([this] {
+        libvlc_media_player_stop(mp_);
+        running_ = 0;
+    });
     active_ = false;
     paused_ = false;
     ended_ = false;
@@ -329,7 +352,8 @@ void VlcPlayer::StartPlayback()
             }
             paused_ = false;
             repeatWatch_ = Resumed;
-            libvlc_media_player_set_pause(mp_, 0);
+            if (Current()) // otherwise it plays as soon as libVLC has opened it
+                libvlc_media_player_set_pause(mp_, 0);
         }
         return;
     }
@@ -355,7 +379,7 @@ void VlcPlayer::PausePlayback()
     repeatWatch_ = Paused;
     // libVLC stops an input it cannot pause yet (still opening); the Playing
     // event pauses it instead.
-    if (libvlc_media_player_can_pause(mp_)) {
+    if (Current() && libvlc_media_player_can_pause(mp_)) {
         libvlc_media_player_set_pause(mp_, 1);
         FindPausedFrame();
     }
@@ -369,7 +393,7 @@ void VlcPlayer::StopPlayback()
 
 void VlcPlayer::SkipSeconds(int seconds)
 {
-    if (!active_ || ended_)
+    if (!active_ || ended_ || !Current())
         return;
     EndResume();
     if (ExactPaused()) {
@@ -428,7 +452,7 @@ bool VlcPlayer::isFullScreen() const
 
 void VlcPlayer::navigate(StageWidget::Navigate action)
 {
-    if (!active_)
+    if (!active_ || !Current())
         return;
     static constexpr libvlc_navigate_mode_t modes[] = {
         libvlc_navigate_activate, libvlc_navigate_up, libvlc_navigate_down,
@@ -541,15 +565,28 @@ void VlcPlayer::AddMediaItem(const QString& address, const QStringList& options,
         throw PlayerError("libVLC could not take the address");
     ClearItems();
     media_ = media;
-    // The frame-exact side reads the same disc.
-    structure_ = ReadDiscStructure(source.path);
-    menus_ = ReadDiscMenus(source.path);
     angle_ = 1;
     readFailureTold_ = false;
+    // The frame-exact side reads the same disc.
     exact_.SetDisc(source.path);
-    libvlc_media_player_set_media(mp_, media_);
     itemLoaded_ = true;
     adapter_.SetOptions(options); // parsed once, here
+    // The disc's tables are read, and libVLC is handed the disc, on the
+    // command thread: the tables come back before anything libVLC says of it.
+    const int generation = ++discGeneration_;
+    libvlc_media_retain(media);
+    const std::shared_ptr<libvlc_media_t> held(media, libvlc_media_release);
+    commands_->Post([this, path = source.path, held, generation] {
+        const DiscStructure structure = ReadDiscStructure(path);
+        const DiscMenus menus = ReadDiscMenus(path);
+        QMetaObject::invokeMethod(this, [this, generation, structure, menus] {
+            if (generation != discGeneration_)
+                return; // another disc, or none, since
+            structure_ = structure;
+            menus_ = menus;
+        }, Qt::QueuedConnection);
+        libvlc_media_player_set_media(mp_, held.get());
+    });
 }
 
 int VlcPlayer::ItemCount() const
@@ -567,16 +604,18 @@ void VlcPlayer::ClearItems()
     exact_.SetDisc(QString());
     structure_ = {};
     menus_ = {};
+    ++discGeneration_;
     if (media_) {
-        libvlc_media_player_set_media(mp_, nullptr);
-        libvlc_media_release(media_);
+        // The window's reference goes with the command, after libVLC let go of it.
+        const std::shared_ptr<libvlc_media_t> held(media_, libvlc_media_release);
         media_ = nullptr;
+        commands_->Post([this, held] { libvlc_media_player_set_media(mp_, nullptr); });
     }
 }
 
 bool VlcPlayer::IsPlaying() const
 {
-    return active_ && !paused_ && !ended_ && libvlc_media_player_is_playing(mp_);
+    return active_ && !paused_ && !ended_ && Current() && libvlc_media_player_is_playing(mp_);
 }
 
 float VlcPlayer::PlayPosition() const
@@ -595,12 +634,19 @@ float VlcPlayer::PlayPosition() const
 
 VlcPlayer::Figures VlcPlayer::figures() const
 {
+    if (!Current())
+        return {}; // still opening: at the start
     Figures now{std::max(0.0f, libvlc_media_player_get_position(mp_)), // still opening: at the start
                 std::max<libvlc_time_t>(0, libvlc_media_player_get_time(mp_)),
                 std::max<libvlc_time_t>(0, libvlc_media_player_get_length(mp_))};
     // Between a title and what the disc does after it (its menu, or the
     // end) libVLC reports no length and a position of 0 for a moment; the
     // title's last figures stand meanwhile.
+    // Just after a seek libVLC reports the title's start for a moment
+    // before it gets to the place asked for: the place asked for stands.
+    if (seekTarget_ > 0 && now.length > 0 && now.time == 0 && now.position == 0 && seekClock_.isValid()
+        && !seekClock_.hasExpired(kSeekSettleMs))
+        now = {seekTarget_, qint64(double(seekTarget_) * double(now.length)), now.length};
     if (now.length > 0)
         lastTitle_ = now;
     else if (lastTitle_.length > 0)
@@ -610,7 +656,7 @@ VlcPlayer::Figures VlcPlayer::figures() const
 
 void VlcPlayer::SetPlayPosition(float position)
 {
-    if (!active_ || ended_)
+    if (!active_ || ended_ || !Current())
         return;
     // Just after playing again from an exact frame libVLC is still taking
     // that seek, and one sent now is lost: it goes out with the first new picture.
@@ -629,6 +675,8 @@ void VlcPlayer::SetPlayPosition(float position)
         return;
     }
     libvlc_media_player_set_position(mp_, std::clamp(position, 0.0f, 1.0f));
+    seekTarget_ = std::clamp(position, 0.0f, 1.0f);
+    seekClock_.start();
     estimator_.Seeked();
 }
 

@@ -6,12 +6,16 @@
 // shows an exact frame from the frame-exact reader (PausedFrame), and steps,
 // jumps and captures use it. libVLC's callbacks run
 // on libVLC's threads: they copy what they carry and post it to the thread
-// that owns this object, and never touch a widget.
+// that owns this object, and never touch a widget. What takes time (libVLC's
+// stop, a new disc, the start of playback and the reading of a disc's
+// tables) runs on a command thread of its own; the window's thread never
+// waits on it, and results come back as calls queued to this object.
 #include "capture/capturehost.h"
 #include "capture/framesource.h"
 #include "capture/imagewriter.h"
 #include "capture/snapshotadapter.h"
 #include "disc/discmenus.h"
+#include "playback/commandthread.h"
 #include "playback/discnavigation.h"
 #include "playback/frameestimator.h"
 #include "playback/framepool.h"
@@ -108,6 +112,9 @@ public:
     // The frame the player's pictures were shown again from after the last
     // resume from an exact frame; -1 when not known.
     qint64 resumedAt() const { return resumedAt_; }
+    // Waits up to ms until libVLC has carried out every command so far
+    // (tests); true when it has.
+    bool WaitForCommands(int ms) { return commands_->WaitUntilIdle(ms); }
     // How long a capture while paused waits for the paused picture's frame.
     static constexpr int ExactWaitMs = 3000;
 
@@ -138,6 +145,11 @@ private:
     void checkEndHold();
     void begin();
     void stopNow();
+    void PlayFailed(int session);
+    // libVLC runs the start the window waits for (not one stopped since).
+    // Until then the player answers as a disc still opening and sends libVLC
+    // nothing: a call on libVLC's input would wait for the stop under way.
+    bool Current() const { return wanted_.load() != 0 && running_.load() == wanted_.load(); }
     void applyAudio();
     void updateSampleAspect();
     FrameInfo EstimateFrameInfo(QSize codedSize, quint64 shownAs);
@@ -170,7 +182,12 @@ private:
     // picture again meanwhile, which is no new frame.
     enum RepeatWatch { Counting, Paused, Resumed };
     std::atomic<int> repeatWatch_{Counting};
-    std::atomic<int> session_{0}; // events of an earlier start are ignored
+    // Each start has its number. Events and pictures of any start but the
+    // one the window waits for are ignored.
+    int lastSession_ = 0;
+    std::atomic<int> wanted_{0};  // the start the window waits for; 0 while stopped
+    std::atomic<int> running_{0}; // the start libVLC runs now (set on the command thread)
+    int discGeneration_ = 0;      // each new or cleared item: tables read for an earlier one are dropped
     int sarNum_ = 0, sarDen_ = 0;
     QSize sarFrameSize_;          // the frame size the aspect was found for
     QElapsedTimer sarClock_;      // since the aspect was last looked up
@@ -186,6 +203,9 @@ private:
     quint64 framesAtStart_ = 0;
     mutable int endReads_ = 0;
     mutable Figures lastTitle_;   // the last figures with a title length
+    float seekTarget_ = -1;       // the position last sought, and since when
+    QElapsedTimer seekClock_;
+    static constexpr int kSeekSettleMs = 1000;
     QElapsedTimer endClock_;
     QTimer endTimer_;
 
@@ -216,6 +236,9 @@ private:
     std::optional<float> deferredPosition_; // a seek asked for while libVLC was still taking the resume's
     static constexpr int kResumeCapMs = 4000;
     qint64 resumedAt_ = -1;
+
+    // Destroyed first of all (in the destructor): no command runs after it.
+    std::unique_ptr<CommandThread> commands_ = std::make_unique<CommandThread>();
 
     QPointer<StageWidget> stage_;
     std::unique_ptr<StageWidget> fullScreen_;

@@ -155,7 +155,7 @@ TEST(Transport, PlayPauseStopRules)
     r.t->Play();
     EXPECT_EQ(r.player.calls, QStringList{"StartPlayback"});
     EXPECT_EQ(r.c.timeElapsed->text(), "LOADING...") << "controls off: Play shows the loading text";
-    EXPECT_EQ(r.recorder.waits, QList<int>{500});
+    EXPECT_TRUE(r.recorder.waits.isEmpty()) << "the window never waits on the player";
 
     r.player.calls.clear();
     r.t->Play();
@@ -181,6 +181,7 @@ TEST(Transport, PlayPauseStopRules)
     EXPECT_EQ(r.player.calls, (QStringList{"StopPlayback", "ClearItems"}));
     EXPECT_EQ(r.c.movieProgress->value(), 0);
     EXPECT_EQ(r.c.timeElapsed->text(), "");
+    EXPECT_TRUE(r.recorder.waits.isEmpty()) << "Stop does not wait either";
 }
 
 TEST(Transport, StopWhileLoadingOrIdle)
@@ -241,7 +242,7 @@ TEST(Transport, OpenSequence)
     r.settings.CurrentDrive.clear();
     EXPECT_TRUE(r.t->OpenMedia("/dev/sr0", "MOVIE"));
     EXPECT_EQ(r.player.calls, (QStringList{"ClearItems", "AddMediaItem(dvd:///dev/sr0,2,0)", "StartPlayback"}));
-    EXPECT_EQ(r.recorder.waits, (QList<int>{500, 500, 500}));
+    EXPECT_TRUE(r.recorder.waits.isEmpty()) << "the window never waits on the player";
     EXPECT_EQ(r.settings.CurrentDrive, "/dev/sr0");
     EXPECT_EQ(r.settings.CurrentDiscLabel, "MOVIE");
     EXPECT_EQ(r.player.lastOptions[1], "snapshot-path=" + r.settings.SnapshotPath + "/MOVIE Images");
@@ -295,7 +296,9 @@ TEST(Transport, ReloadSequence)
     r.recorder.waits.clear();
     r.t->Reload();
     EXPECT_EQ(r.player.calls, (QStringList{"StopPlayback", "ClearItems", "ClearItems", "AddMediaItem(dvd:///dev/sr0,2,0)", "StartPlayback"}));
-    EXPECT_EQ(r.recorder.waits, (QList<int>{500, 500, 500, 500}));
+    EXPECT_TRUE(r.recorder.waits.isEmpty()) << "the window never waits on the player";
+    EXPECT_EQ(r.settings.CurrentDrive, "/dev/sr0");
+    EXPECT_EQ(r.settings.CurrentDiscLabel, "MOVIE");
     EXPECT_EQ(r.player.lastOptions[1], "snapshot-path=/elsewhere/MOVIE Images");
 }
 

@@ -19,7 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 using framelift::PlayerError;
 using framelift::StageWidget;
@@ -156,6 +160,55 @@ TEST_F(VlcPlayerTest, StopFallsIdleAndKeepsTheItem)
     player.ClearItems();
     EXPECT_EQ(player.ItemCount(), 0);
     EXPECT_LT(player.PlayPosition(), 0.0f);
+}
+
+TEST_F(VlcPlayerTest, StopAndPlayAtOnceShowNothingOfTheStoppedStart)
+{
+    // libVLC stops and starts on a thread of its own: the window's calls
+    // return at once, and what the stopped start still decodes meanwhile
+    // never reaches the screen nor the figures.
+    Play(Fixture("movie.iso"));
+    player.SetPlayPosition(0.6f);
+    ASSERT_TRUE(WaitFor([&] { return FrameOnScreen(player) >= 290; }, 8000));
+    player.StopPlayback();
+    EXPECT_EQ(player.currentFrame(), nullptr);
+    EXPECT_LT(player.PlayPosition(), 0.0f);
+    player.StartPlayback();
+    EXPECT_FALSE(player.IsPlaying()) << "not before libVLC plays the new start";
+    int first = -1;
+    float firstPosition = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        first = FrameOnScreen(player);
+        firstPosition = player.PlayPosition();
+        return first >= 0;
+    }, 8000));
+    EXPECT_LT(first, 100) << "a picture of the stopped start";
+    EXPECT_LT(firstPosition, 0.3f);
+    ASSERT_TRUE(player.WaitForCommands(5000));
+}
+
+TEST_F(VlcPlayerTest, TheTablesAreOfTheDiscAddedLast)
+{
+    // Each disc's tables are read on the command thread; those of a disc
+    // replaced or cleared before they came are dropped.
+    player.AddMediaItem(QStringLiteral("dvd://") + Fixture("nav.iso"), {}, 2, 0);
+    player.AddMediaItem(QStringLiteral("dvd://") + Fixture("movie.iso"), {}, 2, 0);
+    player.StartPlayback();
+    ASSERT_TRUE(WaitFor([&] { return player.IsPlaying() && FrameOnScreen(player) >= 0; }));
+    ASSERT_EQ(player.Structure().titles.size(), 1);
+    EXPECT_EQ(player.Structure().titles[0].frameCount, 500);
+    ASSERT_TRUE(player.WaitForCommands(5000));
+    Pump(100);
+    EXPECT_EQ(player.Structure().titles.size(), 1);
+
+    player.ClearItems();
+    player.AddMediaItem(QStringLiteral("dvd://") + Fixture("nav.iso"), {}, 2, 0);
+    player.ClearItems();
+    ASSERT_TRUE(player.WaitForCommands(5000));
+    Pump(100);
+    EXPECT_TRUE(player.Structure().titles.isEmpty());
+    EXPECT_FALSE(player.HasDiscMenu(framelift::DiscMenu::Title));
+    EXPECT_EQ(player.ItemCount(), 0);
 }
 
 TEST_F(VlcPlayerTest, DisplaySizeFollowsTheDiscAspect)
@@ -509,6 +562,41 @@ TEST(StageWidgetTest, ANoticeShowsOverThePictureAndGoes)
     stage.showNotice("stays", 0);
     framelift::test::Pump(300);
     EXPECT_EQ(stage.notice(), "stays") << "no time: it stays until replaced";
+}
+
+TEST(CommandThreadTest, RunsInOrderAndDropsWhatIsQueuedWhenItGoes)
+{
+    std::vector<int> ran;
+    auto released = std::make_shared<int>(0);
+    std::optional<framelift::CommandThread> commands;
+    commands.emplace();
+    for (int i = 0; i < 5; ++i)
+        commands->Post([&ran, i] { ran.push_back(i); });
+    ASSERT_TRUE(commands->WaitUntilIdle(5000));
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4}));
+
+    // One command under way and two queued behind it when the thread goes:
+    // the first finishes, the others never run, and what they hold is let go.
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    commands->Post([&] {
+        started = true;
+        QThread::msleep(200);
+        finished = true;
+    });
+    for (int i = 0; i < 2; ++i) {
+        const std::shared_ptr<int> held(new int(0), [released](int* p) {
+            ++*released;
+            delete p;
+        });
+        commands->Post([&ran, held] { ran.push_back(99); });
+    }
+    ASSERT_TRUE(WaitFor([&] { return started.load(); }, 5000));
+    EXPECT_EQ(*released, 0);
+    commands.reset(); // joins
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(*released, 2);
+    EXPECT_EQ(ran.size(), 5u);
 }
 
 } // namespace
