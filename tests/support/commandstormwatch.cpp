@@ -72,6 +72,7 @@ void printStacks()
     say("--- storm: end of stacks ---\n");
 }
 
+#ifndef FRAMELIFT_STORM_SANITIZED
 void onFatalSignal(int signal)
 {
     say("\nstorm: the program died of signal ");
@@ -90,6 +91,7 @@ void onFatalSignal(int signal)
     std::signal(signal, SIG_DFL);
     ::raise(signal);
 }
+#endif
 
 void preparePid()
 {
