@@ -67,7 +67,10 @@ public:
     {
         for (int i = 0; i < count; ++i) {
             auto p = std::make_unique<QProcess>();
-            p->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            // Each in a session of its own, as programs started elsewhere are:
+            // the scheduler shares the cores between sessions first.
+            p->start(QStringLiteral("setsid"),
+                     {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
             started_ = p->waitForStarted(5000) && started_;
             processes_.push_back(std::move(p));
         }
@@ -156,72 +159,64 @@ TEST(FrameJobs, ABusyComputerNeverLosesAPromisedFrameAtTheTitlesEnd)
     ASSERT_TRUE(WaitFor([&] { return !w.eachFrame().On(); }, 15000)) << "the title's end switches it off";
     ASSERT_TRUE(w.allSaved(150000)) << "every promised frame is saved while the programs run";
 
+    // Every frame once, in the order asked: Each Frame's, then the range's.
     const QList<SavedImage> images = w.saved();
-    QList<SavedImage> eachFrame, range;
-    for (const SavedImage& s : images)
-        (s.frame >= first ? eachFrame : range) << s;
+    const qint64 eachFrameCount = 500 - first;
+    ASSERT_EQ(images.size(), eachFrameCount + (out - in + 1));
+    const QList<SavedImage> eachFrame = images.mid(0, eachFrameCount), range = images.mid(eachFrameCount);
     EXPECT_EQ(CheckRun(eachFrame, first).toStdString(), "");
-    ASSERT_FALSE(eachFrame.isEmpty());
     EXPECT_EQ(eachFrame.last().frame, 499) << "up to the title's last frame";
     EXPECT_EQ(CheckRun(range, in).toStdString(), "");
-    ASSERT_FALSE(range.isEmpty());
     EXPECT_EQ(range.last().frame, out);
-    EXPECT_EQ(images.size(), (500 - first) + (out - in + 1));
     EXPECT_TRUE(w.recorder.messages.isEmpty());
 }
 
 TEST(FrameJobs, StopAndPauseNeverEndAJobEarly)
 {
-    // Two programs keep both cores busy, so the frames are still waiting
-    // when playback stops or pauses.
+    // Beside two busy programs: Each Frame runs, a range is asked for while
+    // it is on, and playback stops or pauses while their frames still wait.
+    // Every frame of both is saved, Each Frame's first.
     const struct {
         const char* name;
-        bool range; // Save Range; otherwise Each Frame
         std::function<void(JobWindow&)> act;
     } cases[] = {
-        {"Each Frame, then Stop", false, [](JobWindow& w) { w.form->stopButton->click(); }},
-        {"Each Frame, then pause", false, [](JobWindow& w) { w.form->pauseButton->click(); }},
-        {"a range, then Stop", true, [](JobWindow& w) { w.form->stopButton->click(); }},
-        {"a range, then pause", true, [](JobWindow& w) { w.form->pauseButton->click(); }},
+        {"Stop", [](JobWindow& w) { w.form->stopButton->click(); }},
+        {"pause", [](JobWindow& w) { w.form->pauseButton->click(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         JobWindow w;
         ASSERT_TRUE(w.playFrom(100));
+        w.commands().markIn->trigger();
+        Pump(1000);
+        w.commands().markOut->trigger();
+        const qint64 in = w.range().In()->frame, out = w.range().Out()->frame;
         BusyProcesses busy(2);
         ASSERT_TRUE(busy.started());
-        qint64 first = 0, last = 0;
-        if (c.range) {
-            w.commands().markIn->trigger();
-            Pump(1500);
-            w.commands().markOut->trigger();
-            first = w.range().In()->frame;
-            last = w.range().Out()->frame;
-            w.commands().saveRange->trigger();
-            ASSERT_NE(w.range().Job(), nullptr);
-            Pump(200);
-            c.act(w);
-        } else {
+        w.commands().eachFrame->trigger();
+        ASSERT_TRUE(w.eachFrame().On());
+        const qint64 first = w.eachFrame().Jobs().front()->Plan().first;
+        Pump(1500);
+        w.commands().saveRange->trigger();
+        ASSERT_NE(w.range().Job(), nullptr);
+        const int shown = w.onScreen();
+        c.act(w);
+        Pump(300);
+        // Stop ends the stretch at the frame last shown; pause leaves it on.
+        if (w.eachFrame().On())
             w.commands().eachFrame->trigger();
-            first = w.eachFrame().Jobs().front()->Plan().first;
-            Pump(1500);
-            last = w.onScreen();
-            c.act(w);
-            Pump(300);
-            // Stop ends the stretch at the frame last shown; pause leaves it on.
-            if (w.eachFrame().On())
-                w.commands().eachFrame->trigger();
-            ASSERT_FALSE(w.eachFrame().On());
-        }
+        ASSERT_FALSE(w.eachFrame().On());
         ASSERT_GT(w.player->imageWriter().pending(), 0) << "frames still waiting when playback stopped or paused";
         ASSERT_TRUE(w.allSaved(120000));
+
         const QList<SavedImage> images = w.saved();
-        ASSERT_FALSE(images.isEmpty());
-        EXPECT_EQ(CheckRun(images, first).toStdString(), "");
-        if (c.range)
-            EXPECT_EQ(images.size(), last - first + 1) << "every frame of the range";
-        else
-            EXPECT_GE(images.last().frame, last - 3) << "up to the frame shown when playback stopped";
+        const qint64 rangeCount = out - in + 1;
+        ASSERT_GT(images.size(), rangeCount);
+        const QList<SavedImage> eachFrame = images.mid(0, images.size() - rangeCount);
+        const QList<SavedImage> range = images.mid(images.size() - rangeCount);
+        EXPECT_EQ(CheckRun(eachFrame, first).toStdString(), "") << "Each Frame's frames first, every one once";
+        EXPECT_GE(eachFrame.last().frame, shown - 3) << "up to the frame shown when playback stopped or paused";
+        EXPECT_EQ(CheckRun(range, in).toStdString(), "") << "then every frame of the range";
         EXPECT_TRUE(w.recorder.messages.isEmpty());
     }
 }
