@@ -99,8 +99,10 @@ QString text(const char* key)
 TEST(FrameJobs, ARangeRightAfterEachFrameSavesAfterItsFramesEveryTime)
 {
     // Each Frame on, a moment, off; then Mark In, Mark Out and Save Range
-    // within a second, while Each Frame's last frames are still being saved.
+    // within a second, while Each Frame's last frames are still being saved
+    // (the writer takes one frame at a time).
     JobWindow w;
+    w.player->imageWriter().setByteBudget(1);
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(w.playFrom(100));
