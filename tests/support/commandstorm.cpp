@@ -415,7 +415,12 @@ StormReport Storm::Run()
                                               log);
     images_ = std::make_unique<StormImages>(program_->shots(), QStringLiteral("IMG_"));
     QObject::connect(&program_->player->imageWriter(), &ImageWriter::imageSaved, program_->form.get(),
-                     [this](const QString& path, const FrameInfo& info) { images_->Saved(path, info); });
+                     [this](const QString& path, const FrameInfo& info) {
+                         images_->Saved(path, info,
+                                        QStringLiteral("in step %1 at %2 s")
+                                            .arg(report_.stepsRun)
+                                            .arg(clock_.elapsed() / 1000.0, 0, 'f', 1));
+                     });
     BuildSteps();
 
     form().activateWindow();

@@ -1,6 +1,7 @@
 #include "commandstormdialogs.h"
 
 #include "app/gotodialog.h"
+#include "app/rangedialog.h"
 #include "settings/optionsdialog.h"
 #include "settings/timedsnapshotsdialog.h"
 
@@ -9,11 +10,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QTest>
 
 namespace framelift::test {
 
@@ -60,9 +63,21 @@ int StormDialogs::Draw(int below)
     return below <= 1 ? 0 : int(rng_() % quint32(below));
 }
 
+QWidget* StormDialogs::RangeShowing() const
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<RangeDialog*>(w) && w->isVisible() && w != spared_.data())
+            return w;
+    return nullptr;
+}
+
 void StormDialogs::Tick()
 {
+    // A modal dialog first; else the progress of a range, which does not
+    // hold the window: cancelled at random, or left to finish.
     QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog)
+        dialog = RangeShowing();
     if (!dialog) {
         waiting_ = nullptr;
         return;
@@ -82,7 +97,7 @@ void StormDialogs::Tick()
     QMetaObject::invokeMethod(
         dialog,
         [this, dialog] {
-            if (QApplication::activeModalWidget() == dialog)
+            if (QApplication::activeModalWidget() == dialog || (!Showing() && dialog == RangeShowing()))
                 Answer(dialog);
         },
         Qt::QueuedConnection);
@@ -93,6 +108,22 @@ void StormDialogs::Answer(QWidget* dialog)
     const QString name = QString::fromLatin1(dialog->metaObject()->className());
     auto say = [&](const QString& what) { log_(QStringLiteral("  answer %1: %2").arg(name, what)); };
 
+    if (auto* range = qobject_cast<RangeDialog*>(dialog)) {
+        switch (Draw(4)) {
+        case 0:
+            say(QStringLiteral("Esc"));
+            QTest::keyClick(range, Qt::Key_Escape);
+            return;
+        case 1:
+            say(QStringLiteral("Cancel"));
+            range->cancelButton->click();
+            return;
+        default:
+            say(QStringLiteral("left to finish"));
+            spared_ = range;
+            return;
+        }
+    }
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         const QList<QAbstractButton*> buttons = box->buttons();
         if (buttons.isEmpty()) {
@@ -166,10 +197,21 @@ void StormDialogs::Answer(QWidget* dialog)
             files->reject();
             return;
         }
+        // Typed into the name field, as a user pastes a path, then Open.
         const QString disc = discs_[Draw(int(discs_.size()))];
         say(disc);
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = files->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (name && open) {
+            name->setText(disc);
+            if (open->isEnabled()) {
+                open->click();
+                return;
+            }
+        }
         files->selectFile(disc);
-        static_cast<QDialog*>(files)->accept(); // the dialog's own accept, as OK calls it
+        static_cast<QDialog*>(files)->accept(); // the dialog's own accept, as Open calls it
         return;
     }
     if (auto* other = qobject_cast<QDialog*>(dialog)) {

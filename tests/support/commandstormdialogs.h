@@ -2,7 +2,8 @@
 // The storm's user at the dialogs: the window's message boxes are shown for
 // real (and logged), and whichever dialog holds the window modally is
 // answered after a random moment, at random: accepted with a random valid
-// choice, accepted with input it must refuse, or cancelled.
+// choice, accepted with input it must refuse, or cancelled. A range's
+// progress, which does not hold the window, is cancelled or left to finish.
 #include "system/ui.h"
 
 #include <QElapsedTimer>
@@ -49,12 +50,14 @@ public:
 
 private:
     void Answer(QWidget* dialog);
+    QWidget* RangeShowing() const; // a range's progress not yet looked at
     int Draw(int below);
 
     std::mt19937 rng_;
     QStringList discs_;
     StormLog log_;
     QPointer<QWidget> waiting_; // the dialog whose moment is being waited for
+    QPointer<QWidget> spared_;  // the range left to finish
     QElapsedTimer since_;
     int delayMs_ = 0;
 };

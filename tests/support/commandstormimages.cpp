@@ -38,7 +38,7 @@ bool StormImages::Read(const QString& path, Seen& seen)
     return true;
 }
 
-void StormImages::Saved(const QString& path, const FrameInfo& info)
+void StormImages::Saved(const QString& path, const FrameInfo& info, const QString& when)
 {
     ++saved_;
     if (info.exact)
@@ -60,6 +60,7 @@ void StormImages::Saved(const QString& path, const FrameInfo& info)
     now.exact = info.exact;
     now.frame = info.frame;
     now.title = info.title;
+    now.when = when;
     seen_.insert(clean, now);
 }
 
@@ -90,7 +91,10 @@ QStringList StormImages::Check() const
     QStringList wrong = onTheWay_;
     for (const QString& name : QDir(shots_).entryList(QDir::Files | QDir::Hidden | QDir::System))
         wrong << QStringLiteral("%1 lies in the snapshot folder itself").arg(name);
+    QString lastFault, firstOfRun, firstWhen;
+    int sameFault = 0;
     for (const QString& folder : ImageFolders()) {
+        lastFault.clear();
         for (const QString& stray : StrayFiles(folder, prefix_))
             wrong << QStringLiteral("%1/%2 is left in the image folder and is no whole image").arg(folder, stray);
         for (const SavedImage& image : ReadSavedImages(folder)) {
@@ -118,13 +122,29 @@ QStringList StormImages::Check() const
                              .arg(it->frame)
                              .arg(it->title);
             const qint64 painted = PaintedNumber(image.disc, image.title, image.frame);
-            if (image.pixels != painted)
-                wrong << QStringLiteral("%1 is the exact frame %2 of title %3 of %4, but its picture shows %5")
-                             .arg(path)
-                             .arg(image.frame)
-                             .arg(image.title)
-                             .arg(image.disc)
-                             .arg(image.pixels);
+            if (image.pixels != painted) {
+                // A run of images with the same fault is said once.
+                const QString fault = QStringLiteral("is the exact frame %1 of title %2 of %3, but its picture shows %4")
+                                          .arg(image.frame)
+                                          .arg(image.title)
+                                          .arg(image.disc)
+                                          .arg(image.pixels);
+                if (fault == lastFault && !wrong.isEmpty()) {
+                    ++sameFault;
+                    wrong.last() = QStringLiteral("%1 to %2 (%3 images) %4 (saved from %5 to %6)")
+                                       .arg(firstOfRun, path)
+                                       .arg(sameFault)
+                                       .arg(fault, firstWhen, it->when);
+                } else {
+                    firstOfRun = path;
+                    firstWhen = it->when;
+                    sameFault = 1;
+                    wrong << QStringLiteral("%1 %2 (saved %3)").arg(path, fault, it->when);
+                }
+                lastFault = fault;
+                continue;
+            }
+            lastFault.clear();
         }
     }
     for (auto it = seen_.constBegin(); it != seen_.constEnd(); ++it)

@@ -19,8 +19,8 @@ public:
     // shots: the snapshot folder (it holds one "<LABEL> Images" folder per disc).
     StormImages(const QString& shots, const QString& prefix);
 
-    // The writer reported path saved with info.
-    void Saved(const QString& path, const FrameInfo& info);
+    // The writer reported path saved with info; when says when (the step).
+    void Saved(const QString& path, const FrameInfo& info, const QString& when = QString());
     // Looks for images not seen before and records them as they are now.
     void Scan();
     // Everything wrong with the folder now, and what was seen wrong on the way.
@@ -37,6 +37,7 @@ private:
         bool exact = false;
         qint64 frame = -1;
         int title = 0;
+        QString when;
     };
     static bool Read(const QString& path, Seen& seen);
     QStringList ImageFolders() const;
