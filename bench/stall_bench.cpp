@@ -7,7 +7,8 @@
 // result is on screen (and a little after, for late work). The program's
 // blocking waits are real here (the desktop Ui), message boxes are printed.
 // 20 runs of each; per command the longest stall and the median of the
-// runs' longest. Target: no stall over 50 ms.
+// runs' longest. Target: no stall over 50 ms. The first line, half a second
+// with no command, shows what other work on the machine costs the loop.
 //
 //   stall_bench [disc.iso] [runs]     the disc needs two titles (nav.iso)
 #include "framecode.h"
@@ -210,6 +211,8 @@ struct Bench {
     void Run(const QString& disc, int run)
     {
         Transport& transport = form->transport();
+        // No command at all: what the machine's other work costs the loop.
+        Measure("idle (no command)", [] {}, [] { return true; }, 0, 500);
         Measure("open", [&] { transport.OpenMedia(disc, QStringLiteral("NAV")); }, [&] { return Playing(); });
         RunFor(300);
         Measure("title change", [&] { ChooseTitleFromTheMenu(2); },

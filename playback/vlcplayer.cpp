@@ -228,6 +228,8 @@ void VlcPlayer::showLatestFrame()
     ApplyPendingSeek();
     if (deferredPosition_) {
         libvlc_media_player_set_position(mp_, *deferredPosition_);
+        seekTarget_ = *deferredPosition_;
+        seekClock_.start();
         estimator_.Seeked();
         deferredPosition_.reset();
     }

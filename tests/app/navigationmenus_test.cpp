@@ -160,10 +160,16 @@ TEST(NavigationMenus, TheListsFollowTheTitleAndOnlyManyAnglesOfferAChoice)
     EXPECT_EQ(Window::checked(w.nav->chapterMenu), QStringList{"Chapter 3 (00:00:08)"});
     EXPECT_TRUE(w.nav->previousChapterCommand->isEnabled());
     EXPECT_FALSE(w.nav->nextChapterCommand->isEnabled());
-    // In a disc's own menu there is no frame to go to.
+    // In a disc's own menu there is no frame to go to, and no title nor
+    // chapter is marked.
     w.player->title = 0;
     w.nav->Refresh();
     EXPECT_FALSE(w.nav->goToCommand->isEnabled());
+    EXPECT_TRUE(Window::checked(w.nav->titleMenu).isEmpty());
+    EXPECT_EQ(Window::texts(w.nav->titleMenu).size(), 2) << "the titles stay to choose from";
+    EXPECT_TRUE(Window::texts(w.nav->chapterMenu).isEmpty());
+    EXPECT_FALSE(w.nav->previousChapterCommand->isEnabled());
+    EXPECT_FALSE(w.nav->nextChapterCommand->isEnabled());
 }
 
 TEST(NavigationMenus, StepsComeFromKeysButtonsAndMenuOnlyWhileADiscPlays)
