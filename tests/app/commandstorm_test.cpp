@@ -169,6 +169,9 @@ INSTANTIATE_TEST_SUITE_P(Storm, CommandStorm, ::testing::ValuesIn(StormSeedsFrom
 //  101: a frame job's queued "finished" was handled after the job was
 //       destroyed (Each Frame on right after the same disc was opened again,
 //       then off): a crash.
-INSTANTIATE_TEST_SUITE_P(Regression, CommandStorm, ::testing::Values(101u), SeedName);
+//  300: after a seek click, pause and a step back in the navigation disc's
+//       first title, exact images named frames 152-154 but showed 24-26, the
+//       same places one chapter earlier (its chapters' time stamps restart).
+INSTANTIATE_TEST_SUITE_P(Regression, CommandStorm, ::testing::Values(101u, 300u), SeedName);
 
 } // namespace
