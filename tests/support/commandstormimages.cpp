@@ -14,10 +14,10 @@ namespace framelift::test {
 namespace {
 
 // The test discs paint the frame number; the navigation disc's second title
-// counts from 500.
+// counts from 500. The disc is "NAV" from its image and "nav" from its folder.
 qint64 PaintedNumber(const QString& disc, int title, qint64 frame)
 {
-    return disc == QStringLiteral("NAV") && title == 2 ? frame + 500 : frame;
+    return disc.compare(QStringLiteral("NAV"), Qt::CaseInsensitive) == 0 && title == 2 ? frame + 500 : frame;
 }
 
 } // namespace
