@@ -7,10 +7,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <thread>
 
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,8 +63,7 @@ void printStacks()
             const pid_t done = ::waitpid(child, &status, WNOHANG);
             if (done == child || (done < 0 && errno != EINTR))
                 break;
-            const timespec tenth{0, 100000000};
-            ::nanosleep(&tenth, nullptr);
+            ::poll(nullptr, 0, 100); // a tenth of a second, safely inside a signal handler
         }
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, WNOHANG);
