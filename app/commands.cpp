@@ -90,8 +90,8 @@ std::function<void()> MainForm::JudgeImage(const QString& path, QString* refusal
 {
     const DiscSource source = ResolveDisc(path);
     *refusal = source.ok() ? QString() : WhyNoDisc(source, lang_);
-    // Opening waits on the player and a refusal asks for OK: both come after
-    // the caller's answer, and only while this window is there.
+    // A refusal asks for OK in a message box: opening comes after the
+    // caller's answer, and only while this window is there.
     return [form = QPointer<MainForm>(this), source] {
         if (form)
             QTimer::singleShot(0, form, [form, source] { form->OpenDisc(source); });
@@ -124,7 +124,7 @@ void MainForm::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     const QString path = urls.first().toLocalFile();
-    // Opening blocks for its waits; let the drag finish first.
+    // A refusal shows a message box; let the drag finish first.
     QTimer::singleShot(0, this, [this, path] { OpenImage(path); });
 }
 
