@@ -134,7 +134,13 @@ bool FrameFinder::NumberTail(qint64& anchorFrame, quint64& anchorShownAs, int pe
         if (lowest < lowestDecoded)
             return false;
         const FrameMatch m = MatchPicture(MakeThumbnail(*it->image), Candidates(thumbs, lowest, highest));
-        if (m.certain) {
+        // Kept as a frame only when the whole picture is that frame: a step
+        // shows it as the exact frame. The counting that predicts its number
+        // does not know where the player jumped, and a picture from before a
+        // jump can pass for a frame after it but for a block or two (or the
+        // player drew a subtitle over it): it goes, and the reader decodes
+        // the frame when a step gets there.
+        if (m.certain && m.whole) {
             history_.Number(it->shownAs, ExactInfo(m.frame), display);
             anchorFrame = m.frame;
             anchorShownAs = it->shownAs;
@@ -208,6 +214,9 @@ bool FrameFinder::Interlaced()
 void FrameFinder::Identify(const IdentifyRequest& request, FoundFrame& r, const Cancelled& cancelled)
 {
     r.kind = FoundKind::Identified;
+    // The numbering of the pictures before an earlier pause is over: it
+    // counted from that picture, not from this one.
+    verify_ = Verify{};
     // Wait until the player has come to rest on its picture.
     quint64 shownAs = 0;
     std::shared_ptr<const QImage> picture = pool_.current(shownAs);

@@ -105,6 +105,7 @@ FrameMatch MatchPicture(const Thumbnail& picture, const std::vector<FrameThumbna
     // Most of the picture must be something a candidate shows.
     m.certain = m.frame >= 0 && covered * kMaxCoveredShare <= cells && m.distance <= kSameFrameDistance
                 && m.runnerUp >= m.distance + kOtherFrameMargin;
+    m.whole = covered == 0;
     return m;
 }
 

@@ -38,6 +38,12 @@ struct FrameMatch {
     double distance = 0;   // how far that one is
     double runnerUp = 0;   // how far the nearest other candidate is (very large when none)
     bool certain = false;  // the picture is that frame and no other candidate
+    // No block was left out as an overlay: every part of the picture is what
+    // the frame shows. A picture of a frame outside the candidates can differ
+    // from one of them only in blocks none of them has alike (the same
+    // picture but for one digit): taken for an overlay, those are left out,
+    // and such a match is certain without being that frame.
+    bool whole = false;
 };
 
 // Two decodes of the same frame stay within this many grey levels.

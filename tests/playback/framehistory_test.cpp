@@ -1,9 +1,17 @@
 // The history of frames shown: its byte budget, shared pictures, which
 // entries a step may show; and matching a picture to its frame.
+#include "framecode.h"
+
+#include "disc/framereader.h"
+#include "playback/framefinder.h"
 #include "playback/framehistory.h"
 #include "playback/framematch.h"
+#include "playback/framepool.h"
 
 #include <QPainter>
+
+#include <cstring>
+#include <map>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -115,6 +123,7 @@ TEST(FrameMatch, APictureIsCertainOnlyWhenOneFrameStandsOut)
     }
     FrameMatch m = MatchPicture(MakeThumbnail(seven), frames);
     EXPECT_TRUE(m.certain);
+    EXPECT_TRUE(m.whole);
     EXPECT_EQ(m.frame, 107);
     EXPECT_LT(m.distance, 1.0);
 
@@ -123,6 +132,7 @@ TEST(FrameMatch, APictureIsCertainOnlyWhenOneFrameStandsOut)
     QPainter(&subtitled).fillRect(200, 470, 320, 64, QColor(250, 240, 40));
     m = MatchPicture(MakeThumbnail(subtitled), frames);
     EXPECT_TRUE(m.certain);
+    EXPECT_FALSE(m.whole) << "the subtitle's blocks were left out";
     EXPECT_EQ(m.frame, 107);
     // A frame of the disc that is not among the candidates is none of them.
     m = MatchPicture(MakeThumbnail(Frame(31)), frames);
@@ -143,6 +153,67 @@ TEST(FrameMatch, APictureIsCertainOnlyWhenOneFrameStandsOut)
     EXPECT_EQ(MatchPicture(MakeThumbnail(seven), {}).frame, -1);
     // Grids of different sizes never match.
     EXPECT_GT(ThumbnailDistance(MakeThumbnail(Frame(1)), MakeThumbnail(Frame(1).scaled(720, 480))), 1000);
+}
+
+// The player's picture, as libVLC hands it over: a buffer of the pool, then
+// into the history, counted as it is shown.
+void ShowInPlayer(FramePool& pool, FrameHistory& history, const QImage& picture)
+{
+    FramePool::Buffer* buffer = pool.acquire();
+    ASSERT_NE(buffer, nullptr);
+    for (int y = 0; y < picture.height(); ++y)
+        std::memcpy(buffer->pixels + qsizetype(y) * buffer->bytesPerLine, picture.constScanLine(y),
+                    size_t(picture.bytesPerLine()));
+    ASSERT_TRUE(pool.display(buffer));
+    history.AddShown(buffer->image, pool.displayed());
+}
+
+// Pictures the player showed before it jumped (its pictures come without
+// time stamps, and a few of the old place still come after the jump was
+// asked for) are counted as if it had played on to the frames after the
+// jump. The one counted as frame 60 shows frame 28: the same picture but for
+// one block of the code, which no frame around 60 has dark. It must never be
+// kept as frame 60, or a step back to 60 shows 28 as "exact frame 60".
+TEST(FrameHistory, APictureFromBeforeAJumpIsNeverNumberedAsAnotherFrame)
+{
+    const QString disc = QStringLiteral(FRAMELIFT_FIXTURE_DIR "/nav.iso");
+    FrameReader reader;
+    ASSERT_TRUE(reader.Open(disc));
+    ASSERT_TRUE(reader.SelectTitle(1));
+    std::map<qint64, QImage> frames;
+    for (qint64 n = 0; n <= 90; ++n) {
+        const std::optional<DecodedFrame> f = reader.Read();
+        ASSERT_TRUE(f && f->info.frame == n);
+        ASSERT_EQ(test::DecodeFrameNumber(*f->image), n);
+        frames[n] = *f->image;
+    }
+
+    FrameHistory history;
+    FramePool pool;
+    pool.configure(frames[0].size());
+    ShowInPlayer(pool, history, frames[28]); // the place before the jump
+    for (qint64 n = 61; n <= 90; ++n)        // the jump, then on to where it paused
+        ShowInPlayer(pool, history, frames[n]);
+    const quint64 pausedAs = pool.displayed();
+
+    FrameFinder finder(history, pool);
+    FoundFrame r;
+    ASSERT_TRUE(finder.Ensure(disc, kDefaultDeinterlace, 1, r));
+    finder.Identify(IdentifyRequest{1, 90, pausedAs, 1}, r, [] { return false; });
+    ASSERT_EQ(r.kind, FoundKind::Identified) << r.detail.toStdString();
+    EXPECT_EQ(r.frame.info.frame, 90);
+    EXPECT_EQ(test::DecodeFrameNumber(*r.frame.image), 90);
+    // The older pictures are numbered in the background, one frame at a time.
+    for (int i = 0; i < 1000 && finder.Verifying(); ++i)
+        finder.VerifyStep(disc, kDefaultDeinterlace);
+    EXPECT_FALSE(finder.Verifying());
+
+    for (qint64 n = 61; n <= 90; ++n)
+        EXPECT_TRUE(history.Contains(1, n)) << "frame " << n << " was shown without a jump: it is known";
+    for (qint64 n = 0; n < 300; ++n)
+        if (const std::optional<DecodedFrame> held = history.Find(1, n))
+            EXPECT_EQ(test::DecodeFrameNumber(*held->image), n) << "the history holds a picture as frame " << n;
+    EXPECT_TRUE(history.Unnumbered().empty()) << "what matched no frame went";
 }
 
 } // namespace
