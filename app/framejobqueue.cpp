@@ -3,6 +3,7 @@
 #include "app/framejobend.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace framelift {
 
@@ -143,7 +144,7 @@ FrameJobReport FrameJobQueue::TakeEarlyReport()
     return report;
 }
 
-void FrameJobQueue::Close()
+void FrameJobQueue::Close(Words how)
 {
     if (closing_)
         return;
@@ -160,7 +161,13 @@ void FrameJobQueue::Close()
             earlyNotSaved_ += NotSaved(*e.job, 0);
     }
     entries_.clear();
-    Tell(TakeEarlyReport());
+    const FrameJobReport report = TakeEarlyReport();
+    if (how == Words::InAMessage) {
+        Tell(report);
+    } else if (!report.Empty()) {
+        const QByteArray text = (QStringLiteral("framelift: ") + report.lines.join(u'\n') + u'\n').toUtf8();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    }
 }
 
 } // namespace framelift

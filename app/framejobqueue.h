@@ -41,7 +41,10 @@ public:
     void EndEarly();
     // The end of the window: every job ends early, the writer finishes what
     // was handed over (this waits), and one message tells what was not saved.
-    void Close();
+    // Without a message box (an end by signal, where nobody may be there to
+    // answer one) the words go to standard error instead.
+    enum class Words { InAMessage, OnStandardError };
+    void Close(Words how = Words::InAMessage);
     // A failed save: every job stops; the writer's report is the only word.
     void StopAll();
 

@@ -3,6 +3,8 @@
 #include "app/commandline.h"
 #include "app/desktopintegration.h"
 #include "app/endsignals.h"
+#include "app/framecommands.h"
+#include "app/framejobqueue.h"
 #include "app/handover.h"
 #include "app/mainform.h"
 #include "app/saverange.h"
@@ -142,6 +144,14 @@ int RunWindow(int argc, char** argv, const QString& path)
         if (!path.isEmpty())
             QTimer::singleShot(0, &form, [&form, path] { form.OpenImage(path); });
         result = app.exec();
+        // Frame jobs still saving end while the window stands, so what was not
+        // saved is told before it goes; after an end signal nobody may be there
+        // to answer a message, and the words go to standard error. A signal
+        // while the message is open ends its loop too.
+        form.frameCommands->jobs->Close(endSignals.Received() ? FrameJobQueue::Words::OnStandardError
+                                                              : FrameJobQueue::Words::InAMessage);
+        // No signal reaches the window once its end has begun.
+        QObject::disconnect(&endSignals, nullptr, &form, nullptr);
     }
     return result;
 }

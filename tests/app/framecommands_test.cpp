@@ -14,6 +14,7 @@
 
 #include "app/eachframe.h"
 #include "app/framecommands.h"
+#include "app/framejobqueue.h"
 #include "app/mainform.h"
 #include "app/progressmarks.h"
 #include "app/rangedialog.h"
@@ -37,7 +38,9 @@
 
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace framelift;
 using namespace framelift::test;
@@ -337,6 +340,45 @@ TEST(FrameCommands, AnotherDiscOrTheWindowsEndSaysOnceHowManyFramesWereNotSaved)
         ASSERT_EQ(w.recorder.messages.size(), 1) << "one message for both jobs";
         EXPECT_EQ(w.recorder.messages[0].text, text("213").arg(promised - images.size()));
     }
+}
+
+// An end by signal may have nobody there to answer a message: the same words
+// go to standard error, and no message holds up the program's end.
+TEST(FrameCommands, AnEndBySignalTellsOnStandardErrorInsteadOfAMessage)
+{
+    FrameWindow w;
+    w.open();
+    const QString folder = w.images();
+    w.player->writer.setByteBudget(1); // one frame at a time: the range takes a while
+    w.show(0, 0.0f);
+    w.commands().markIn->trigger();
+    w.show(299, 0.6f);
+    w.commands().markOut->trigger();
+    w.commands().saveRange->trigger();
+    ASSERT_TRUE(WaitFor([&] { return w.range().Job() && w.range().Job()->Progress().saved >= 3; }));
+
+    QTemporaryDir dir;
+    const QString errPath = dir.filePath("stderr");
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int err = ::open(QFile::encodeName(errPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(err, 0);
+    ::dup2(err, 2);
+    w.commands().jobs->Close(framelift::FrameJobQueue::Words::OnStandardError);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(err);
+    w.form.reset();
+    Pump(100);
+
+    EXPECT_TRUE(w.recorder.messages.isEmpty()) << "no message box at an end by signal";
+    QFile said(errPath);
+    ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+    const QList<SavedImage> images = ReadSavedImages(folder);
+    ASSERT_LT(images.size(), 300) << "the range was cut short";
+    EXPECT_EQ(QString::fromUtf8(said.readAll()).trimmed(),
+              QStringLiteral("framelift: ") + text("213").arg(300 - images.size()));
 }
 
 TEST(FrameCommands, SaveRangeRefusesWithoutAProperRange)
