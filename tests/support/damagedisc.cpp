@@ -1,5 +1,7 @@
 #include "damagedisc.h"
 
+#include "disccopy.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -27,28 +29,17 @@ bool CopyWithNoise(const QString& image, const QString& target, qint64 first, qi
 
 bool CopyWithVobsZeroed(const QString& discFolder, const QString& target)
 {
-    const QDir source(discFolder + QStringLiteral("/VIDEO_TS"));
-    if (!source.exists() || !QDir().mkpath(target + QStringLiteral("/VIDEO_TS")))
-        return false;
-    for (const QString& name : source.entryList(QDir::Files)) {
-        const QString to = target + QStringLiteral("/VIDEO_TS/") + name;
-        QFile::remove(to);
-        if (!QFile::copy(source.filePath(name), to))
-            return false;
-        QFile file(to);
-        if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
-            return false;
+    return CopyDiscFolder(discFolder, target, [](const QString& name, const QString& copy) {
         // The menus' VOB (VIDEO_TS.VOB, VTS_nn_0.VOB) stays; the titles' video goes.
         if (!name.startsWith(QLatin1String("VTS_")) || !name.endsWith(QLatin1String(".VOB"))
             || name.endsWith(QLatin1String("_0.VOB")))
-            continue;
+            return true;
+        QFile file(copy);
         if (!file.open(QIODevice::ReadWrite))
             return false;
         const QByteArray zeros(file.size(), 0);
-        if (file.write(zeros) != zeros.size())
-            return false;
-    }
-    return true;
+        return file.write(zeros) == zeros.size();
+    });
 }
 
 } // namespace framelift::test

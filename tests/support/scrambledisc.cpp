@@ -1,5 +1,7 @@
 #include "scrambledisc.h"
 
+#include "disccopy.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -34,19 +36,9 @@ int ScrambleVideoPacks(const QString& path)
 
 bool CopyScrambled(const QString& discFolder, const QString& target)
 {
-    const QDir source(discFolder + QStringLiteral("/VIDEO_TS"));
-    if (!source.exists() || !QDir().mkpath(target + QStringLiteral("/VIDEO_TS")))
-        return false;
-    for (const QString& name : source.entryList(QDir::Files)) {
-        const QString to = target + QStringLiteral("/VIDEO_TS/") + name;
-        QFile::remove(to);
-        if (!QFile::copy(source.filePath(name), to))
-            return false;
-        QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        if (name.endsWith(QStringLiteral(".VOB"), Qt::CaseInsensitive) && ScrambleVideoPacks(to) < 0)
-            return false;
-    }
-    return true;
+    return CopyDiscFolder(discFolder, target, [](const QString& name, const QString& copy) {
+        return !name.endsWith(QStringLiteral(".VOB"), Qt::CaseInsensitive) || ScrambleVideoPacks(copy) >= 0;
+    });
 }
 
 } // namespace framelift::test
