@@ -349,7 +349,7 @@ TEST_F(NavigationTest, AudioAndSubtitleChoicesReachThePlayer)
     EXPECT_FALSE(ShowsSubtitle(Capture().first));
     player.ChooseSubtitle(subtitles[0].id);
     // Each clip's subtitle starts with the clip: it shows from the next one on.
-    ASSERT_TRUE(WaitFor([&] { return ShowsSubtitle(*player.currentFrame()); }, 6000));
+    ASSERT_TRUE(WaitFor([&] { const auto f = player.currentFrame(); return f && ShowsSubtitle(*f); }, 6000));
     EXPECT_EQ(player.CurrentSubtitle(), subtitles[0].id);
     EXPECT_TRUE(ShowsSubtitle(Capture().first)) << "a capture while playing shows what libVLC shows";
     // Paused under a subtitle, the picture is still found among the
@@ -363,7 +363,7 @@ TEST_F(NavigationTest, AudioAndSubtitleChoicesReachThePlayer)
     ASSERT_TRUE(WaitFor([&] { return player.pausedFrame().state() == PausedFrame::State::Off; }, 6000));
     EXPECT_EQ(player.resumedAt(), paused);
     player.ChooseSubtitle(-1);
-    ASSERT_TRUE(WaitFor([&] { return !ShowsSubtitle(*player.currentFrame()); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { const auto f = player.currentFrame(); return f && !ShowsSubtitle(*f); }, 5000));
     EXPECT_EQ(player.CurrentSubtitle(), -1);
     EXPECT_FALSE(ShowsSubtitle(Capture().first));
 }
