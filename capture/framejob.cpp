@@ -352,10 +352,10 @@ void FrameJob::ImageDone(bool saved, const CaptureFailure& failure)
     if (sendProgress || sendFinished)
         Send(sendProgress ? std::optional(progress) : std::nullopt,
              sendFinished ? std::optional(result) : std::nullopt);
-    {
-        std::lock_guard lock(d->mutex);
-        ++d->returnedCalls;
-    }
+    // Told under the lock: Wait() may return, and the job and its state go,
+    // the moment the count is seen, so nothing of it is touched after that.
+    std::lock_guard lock(d->mutex);
+    ++d->returnedCalls;
     d->returned.notify_all();
 }
 
