@@ -189,11 +189,12 @@ TEST(SaveRange, AFullDiskEndsWithStatusOneAndOnlyWholeImages)
     EXPECT_EQ(StrayFiles(out, "CFG_"), QStringList()) << "no partial or temporary file";
 }
 
-TEST(SaveRange, AnInterruptStopsItWithStatusOneAndTheImagesSavedStayWhole)
+namespace {
+
+// Starts a save of title 1 (frames 0 to 499) into out without a display and
+// returns what it said by its first count, or by 20 s of silence.
+QByteArray StartUntilFirstCount(const Headless& h, QProcess& p, const QString& out)
 {
-    Headless h;
-    const QString out = h.folder.file("out");
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(name);
@@ -202,9 +203,20 @@ TEST(SaveRange, AnInterruptStopsItWithStatusOneAndTheImagesSavedStayWhole)
             {"--save-range", kFixtures + "/movie.iso", "--title", "1", "--from", "0", "--to", "499", "--out", out});
     p.setReadChannel(QProcess::StandardError);
     QByteArray err;
-    // Interrupted once it has said its first count.
     while (!err.contains("frames saved") && p.waitForReadyRead(20000))
         err += p.readAllStandardError();
+    return err;
+}
+
+} // namespace
+
+TEST(SaveRange, AnInterruptStopsItWithStatusOneAndTheImagesSavedStayWhole)
+{
+    Headless h;
+    const QString out = h.folder.file("out");
+    QProcess p;
+    // Interrupted once it has said its first count.
+    QByteArray err = StartUntilFirstCount(h, p, out);
     ASSERT_TRUE(err.contains("frames saved")) << err.toStdString();
     ASSERT_EQ(::kill(pid_t(p.processId()), SIGINT), 0);
     ASSERT_TRUE(p.waitForFinished(20000));
@@ -321,16 +333,7 @@ TEST(SaveRange, InterruptsAfterTheFirstDoNotCutItsEndShort)
         Headless h;
         const QString out = h.folder.file("out");
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(name);
-        p.setProcessEnvironment(env);
-        p.start(h.folder.file("framelift"),
-                {"--save-range", kFixtures + "/movie.iso", "--title", "1", "--from", "0", "--to", "499", "--out", out});
-        p.setReadChannel(QProcess::StandardError);
-        QByteArray err;
-        while (!err.contains("frames saved") && p.waitForReadyRead(20000))
-            err += p.readAllStandardError();
+        QByteArray err = StartUntilFirstCount(h, p, out);
         ASSERT_TRUE(err.contains("frames saved")) << err.toStdString();
         const pid_t pid = pid_t(p.processId());
         ASSERT_EQ(::kill(pid, SIGINT), 0);
