@@ -262,6 +262,18 @@ QString MissingFrames(const QList<SavedImage>& images, qint64 first, qint64 last
     return ranges.join(QStringLiteral(", "));
 }
 
+// Saves frames 0 to 299 as a range while the writer takes one frame at a
+// time, so the range is still saving when the test acts.
+void StartSlowRange(FrameWindow& w)
+{
+    w.player->writer.setByteBudget(1);
+    w.show(0, 0.0f);
+    w.commands().markIn->trigger();
+    w.show(299, 0.6f);
+    w.commands().markOut->trigger();
+    w.commands().saveRange->trigger();
+}
+
 } // namespace
 
 TEST(FrameCommands, FramesTheDiscCannotGiveAreNamedOnceAndTheFramesAroundThemSaved)
@@ -319,13 +331,8 @@ TEST(FrameCommands, AnotherDiscOrTheWindowsEndSaysOnceHowManyFramesWereNotSaved)
         FrameWindow w;
         w.open();
         const QString folder = w.images();
-        w.player->writer.setByteBudget(1); // one frame at a time: the jobs take a while
         // A range, and Each Frame queued behind it.
-        w.show(0, 0.0f);
-        w.commands().markIn->trigger();
-        w.show(299, 0.6f);
-        w.commands().markOut->trigger();
-        w.commands().saveRange->trigger();
+        StartSlowRange(w);
         w.show(300, 0.6f);
         w.commands().eachFrame->trigger();
         w.show(340, 0.68f);
@@ -349,12 +356,7 @@ TEST(FrameCommands, AnEndBySignalTellsOnStandardErrorInsteadOfAMessage)
     FrameWindow w;
     w.open();
     const QString folder = w.images();
-    w.player->writer.setByteBudget(1); // one frame at a time: the range takes a while
-    w.show(0, 0.0f);
-    w.commands().markIn->trigger();
-    w.show(299, 0.6f);
-    w.commands().markOut->trigger();
-    w.commands().saveRange->trigger();
+    StartSlowRange(w);
     ASSERT_TRUE(WaitFor([&] { return w.range().Job() && w.range().Job()->Progress().saved >= 3; }));
 
     QTemporaryDir dir;
