@@ -164,7 +164,7 @@ bool VlcPlayer::CheckResume(const QImage& picture, quint64 shownAs)
 void VlcPlayer::EndResume()
 {
     pendingSeek_ = {};
-    deferredPosition_.reset();
+    deferred_.reset();
     if (exact_.state() != PausedFrame::State::Resuming)
         return;
     exact_.Release();

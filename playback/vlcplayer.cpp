@@ -226,13 +226,7 @@ void VlcPlayer::showLatestFrame()
         updateSampleAspect();
     ObservePosition(frame->size());
     ApplyPendingSeek();
-    if (deferredPosition_) {
-        libvlc_media_player_set_position(mp_, *deferredPosition_);
-        seekTarget_ = *deferredPosition_;
-        seekClock_.start();
-        estimator_.Seeked();
-        deferredPosition_.reset();
-    }
+    CheckDeferred();
     ApplyDeinterlace(); // Automatic after another mode: decided again for a new title
     // While paused on an exact frame, that frame stays on screen, and while
     // playing up to it after a resume.
@@ -323,6 +317,7 @@ void VlcPlayer::stopNow()
     ended_ = false;
     endTimer_.stop();
     pendingSeek_ = {};
+    deferred_.reset();
     exact_.Release();
     frames_.clearCurrent();
     // Nothing left to show full screen: the window, with its controls, comes back.
@@ -368,6 +363,7 @@ void VlcPlayer::PausePlayback()
 {
     if (!active_ || ended_ || paused_)
         return;
+    deferred_.reset(); // the pause is the newer move
     if (exact_.state() == PausedFrame::State::Resuming) {
         // Not there yet: the frame on screen is still the one to pause on.
         paused_ = true;
@@ -397,7 +393,16 @@ void VlcPlayer::SkipSeconds(int seconds)
 {
     if (!active_ || ended_ || !Current())
         return;
+    // While libVLC still takes the resume's seek (or a move deferred behind
+    // it) its clock says nothing yet: the skip counts from where that goes.
+    const std::optional<qint64> base = MoveBaseMs();
     EndResume();
+    if (base) {
+        DeferredSeek seek;
+        seek.ms = std::max<qint64>(0, *base + qint64(seconds) * 1000);
+        deferred_ = seek;
+        return;
+    }
     if (ExactPaused()) {
         // Paused on an exact frame: the jump is exact too, and stays paused.
         const FrameInfo at = exact_.frame().info;
@@ -410,6 +415,50 @@ void VlcPlayer::SkipSeconds(int seconds)
         return;
     libvlc_media_player_set_time(mp_, std::max<libvlc_time_t>(0, now + libvlc_time_t(seconds) * 1000));
     estimator_.Seeked();
+}
+
+std::optional<qint64> VlcPlayer::MoveBaseMs() const
+{
+    if (deferred_)
+        return deferred_->ms;
+    if (exact_.state() == PausedFrame::State::Resuming && frames_.displayed() <= resumeShownFrom_)
+        return MsOfFrame(resumeTarget_, exact_.title().rate);
+    return std::nullopt;
+}
+
+void VlcPlayer::SendDeferred()
+{
+    if (deferred_->position) {
+        libvlc_media_player_set_position(mp_, *deferred_->position);
+        seekTarget_ = *deferred_->position;
+        seekClock_.start();
+    } else {
+        libvlc_media_player_set_time(mp_, deferred_->ms);
+    }
+    estimator_.Seeked();
+    deferred_->sentClock.start();
+}
+
+// With each picture: a deferred move goes out; a moment later, if libVLC's
+// clock is far from it, it goes out once more; then it is done.
+void VlcPlayer::CheckDeferred()
+{
+    if (!deferred_ || paused_)
+        return;
+    if (!deferred_->sent) {
+        deferred_->sent = true;
+        SendDeferred();
+        return;
+    }
+    if (!deferred_->sentClock.hasExpired(kDeferredCheckMs))
+        return;
+    const libvlc_time_t now = libvlc_media_player_get_time(mp_);
+    if (!deferred_->resent && now >= 0 && std::llabs(now - deferred_->ms) > kDeferredSlackMs) {
+        deferred_->resent = true;
+        SendDeferred();
+        return;
+    }
+    deferred_.reset();
 }
 
 void VlcPlayer::SwitchFullScreen()
@@ -641,6 +690,9 @@ VlcPlayer::Figures VlcPlayer::figures() const
     Figures now{std::max(0.0f, libvlc_media_player_get_position(mp_)), // still opening: at the start
                 std::max<libvlc_time_t>(0, libvlc_media_player_get_time(mp_)),
                 std::max<libvlc_time_t>(0, libvlc_media_player_get_length(mp_))};
+    // A move deferred behind the resume's seek stands until libVLC is there.
+    if (deferred_ && now.length > 0 && (!deferred_->sent || !deferred_->sentClock.hasExpired(kDeferredCheckMs)))
+        return {float(double(deferred_->ms) / double(now.length)), deferred_->ms, now.length};
     // Between a title and what the disc does after it (its menu, or the
     // end) libVLC reports no length and a position of 0 for a moment; the
     // title's last figures stand meanwhile.
@@ -662,8 +714,8 @@ void VlcPlayer::SetPlayPosition(float position)
         return;
     // Just after playing again from an exact frame libVLC is still taking
     // that seek, and one sent now is lost: it goes out with the first new picture.
-    const bool resumeSeekUnderWay = exact_.state() == PausedFrame::State::Resuming
-        && frames_.displayed() <= resumeShownFrom_;
+    const bool resumeSeekUnderWay = MoveBaseMs().has_value();
+    const libvlc_time_t length = libvlc_media_player_get_length(mp_);
     EndResume();
     if (ExactPaused()) {
         // Paused on an exact frame: the clicked frame, exactly, still paused.
@@ -673,7 +725,10 @@ void VlcPlayer::SetPlayPosition(float position)
         return;
     }
     if (resumeSeekUnderWay) {
-        deferredPosition_ = std::clamp(position, 0.0f, 1.0f);
+        DeferredSeek seek;
+        seek.position = std::clamp(position, 0.0f, 1.0f);
+        seek.ms = qint64(double(*seek.position) * double(std::max<libvlc_time_t>(0, length)));
+        deferred_ = seek;
         return;
     }
     libvlc_media_player_set_position(mp_, std::clamp(position, 0.0f, 1.0f));

@@ -233,7 +233,23 @@ private:
     qint64 resumeTarget_ = -1;
     quint64 resumeShownFrom_ = 0;
     QElapsedTimer resumeClock_;
-    std::optional<float> deferredPosition_; // a seek asked for while libVLC was still taking the resume's
+    // A move asked for while libVLC was still taking the resume's seek: it
+    // goes out with the first new picture, and once more when libVLC is not
+    // near it a moment later (a seek sent while libVLC takes another can be
+    // lost). Later moves in that time count from its place, not libVLC's.
+    struct DeferredSeek {
+        std::optional<float> position; // a position on the bar; else ms
+        qint64 ms = 0;                  // where it goes, in the title's time
+        bool sent = false;
+        bool resent = false;
+        QElapsedTimer sentClock;
+    };
+    std::optional<DeferredSeek> deferred_;
+    static constexpr int kDeferredCheckMs = 800;
+    static constexpr int kDeferredSlackMs = 2500;
+    std::optional<qint64> MoveBaseMs() const; // the place a move counts from while a seek is deferred
+    void SendDeferred();
+    void CheckDeferred();
     static constexpr int kResumeCapMs = 4000;
     qint64 resumedAt_ = -1;
 

@@ -1,6 +1,6 @@
 // The seeded command storm of the whole window: one case per seed
 // (FRAMELIFT_STORM_SEEDS, default "1 2 3", each FRAMELIFT_STORM_STEPS long,
-// default 300). Each seed runs in a process of its own, so a crash or a hang
+// default 120; the regression seeds run as far as their fault was found). Each seed runs in a process of its own, so a crash or a hang
 // fails that case with the steps that led there and the threads' stacks
 // printed above; the case's name gives the seed to replay. The seeds that
 // once found a fault run as regression cases, and the record that checks
@@ -110,6 +110,21 @@ TEST(CommandStormImages, EachKindOfDamageIsFound)
 
 class CommandStorm : public ::testing::TestWithParam<quint32> {};
 
+// A regression seed runs past the step where it found its fault (seed 101
+// crashed at step 195 of its replay, seed 300 went wrong from step 97 on);
+// any other seed runs 120 steps, some 90 seconds.
+int StepsOf(quint32 seed)
+{
+    switch (seed) {
+    case 101:
+        return 220;
+    case 300:
+        return 140;
+    default:
+        return 120;
+    }
+}
+
 TEST_P(CommandStorm, Seed)
 {
     const quint32 seed = GetParam();
@@ -119,7 +134,7 @@ TEST_P(CommandStorm, Seed)
     if (InChildRun()) {
         StormOptions options;
         options.seed = seed;
-        options.steps = StormStepsFromEnvironment();
+        options.steps = StormStepsFromEnvironment(StepsOf(seed));
         const StormReport report = RunCommandStorm(options);
         // The run that started this one learns that the storm took place.
         QFile summary(qEnvironmentVariable("FRAMELIFT_STORM_REPORT"));

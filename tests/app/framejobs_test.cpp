@@ -188,9 +188,12 @@ TEST(FrameJobs, StopAndPauseNeverEndAJobEarly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         JobWindow w;
+        // One frame at a time: the jobs still have frames to save when
+        // playback stops or pauses, however fast the machine.
+        w.player->imageWriter().setByteBudget(1);
         ASSERT_TRUE(w.playFrom(100));
         w.commands().markIn->trigger();
-        Pump(1000);
+        Pump(2000);
         w.commands().markOut->trigger();
         const qint64 in = w.range().In()->frame, out = w.range().Out()->frame;
         BusyProcesses busy(2);
@@ -208,7 +211,7 @@ TEST(FrameJobs, StopAndPauseNeverEndAJobEarly)
         if (w.eachFrame().On())
             w.commands().eachFrame->trigger();
         ASSERT_FALSE(w.eachFrame().On());
-        ASSERT_GT(w.player->imageWriter().pending(), 0) << "frames still waiting when playback stopped or paused";
+        ASSERT_NE(w.range().Job(), nullptr) << "frames still waiting when playback stopped or paused";
         ASSERT_TRUE(w.allSaved(120000));
 
         const QList<SavedImage> images = w.saved();

@@ -166,6 +166,16 @@ TEST_F(NavigationTest, PausingShowsTheExactFramePlayingGoesOnFromIt)
     player.SetPlayPosition(0.2f);
     EXPECT_TRUE(WaitFor([&] { const int f = Code(stage()->frame()); return f >= 90 && f < 200; }, 5000))
         << Code(stage()->frame());
+    // Two skips at once in that moment: both count, from the frame on screen.
+    player.PausePlayback();
+    ASSERT_TRUE(Settled());
+    const qint64 from = player.ExactFrame().frame;
+    ASSERT_LT(from, 250);
+    player.StartPlayback();
+    player.SkipSeconds(4);
+    player.SkipSeconds(4);
+    EXPECT_TRUE(WaitFor([&] { const int f = Code(stage()->frame()); return f >= from + 175 && f < from + 300; }, 5000))
+        << "from " << from << ", on screen " << Code(stage()->frame());
 }
 
 TEST_F(NavigationTest, StepsForwardBackAndPastTheHistoryLandOnTheExactFrame)
@@ -459,6 +469,8 @@ TEST_F(NavigationTest, DeinterlaceOffCombsYadifAndAutomaticDoNot)
         EXPECT_EQ(player.Deinterlace(), c.mode);
         Play("interlaced.iso");
         Pump(800);
+        // A slow machine may not have shown the mode's first picture yet.
+        ASSERT_TRUE(WaitFor([&] { return player.currentFrame() != nullptr; }));
         const double playing = Combing(*player.currentFrame());
         player.PausePlayback();
         ASSERT_TRUE(Settled());

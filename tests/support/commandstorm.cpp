@@ -478,11 +478,11 @@ QList<quint32> StormSeedsFromEnvironment()
     return seeds;
 }
 
-int StormStepsFromEnvironment()
+int StormStepsFromEnvironment(int fallback)
 {
     bool ok = false;
     const int steps = qEnvironmentVariableIntValue("FRAMELIFT_STORM_STEPS", &ok);
-    return ok && steps > 0 ? steps : 300;
+    return ok && steps > 0 ? steps : fallback;
 }
 
 QString StormSummaryLine(quint32 seed, const StormReport& report)

@@ -36,9 +36,9 @@ struct StormReport {
 // close has ended it.
 StormReport RunCommandStorm(const StormOptions& options);
 
-// FRAMELIFT_STORM_SEEDS (default "1 2 3") and FRAMELIFT_STORM_STEPS (default 300).
+// FRAMELIFT_STORM_SEEDS (default "1 2 3") and FRAMELIFT_STORM_STEPS (else the caller's count).
 QList<quint32> StormSeedsFromEnvironment();
-int StormStepsFromEnvironment();
+int StormStepsFromEnvironment(int fallback);
 
 // One line a parent process can read: "storm-summary seed=S steps=N ...".
 QString StormSummaryLine(quint32 seed, const StormReport& report);
