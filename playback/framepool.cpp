@@ -1,37 +1,22 @@
 #include "playback/framepool.h"
 
-#include <cstdlib>
-
 namespace framelift {
-
-namespace {
-
-// One buffer over malloc'd memory that the QImage frees when its last holder
-// lets go; the rows are padded to 16 lines because decoders may write whole
-// macroblock rows.
-std::unique_ptr<FramePool::Buffer> NewBuffer(QSize size)
-{
-    auto buffer = std::make_unique<FramePool::Buffer>();
-    buffer->bytesPerLine = size.width() * 4;
-    const int lines = (size.height() + 15) / 16 * 16;
-    auto* pixels = static_cast<uchar*>(std::calloc(size_t(buffer->bytesPerLine) * lines, 1));
-    if (!pixels)
-        return nullptr;
-    buffer->pixels = pixels;
-    buffer->image = std::make_shared<QImage>(pixels, size.width(), size.height(), buffer->bytesPerLine,
-                                             QImage::Format_RGB32, [](void* p) { std::free(p); }, pixels);
-    return buffer;
-}
-
-} // namespace
 
 void FramePool::configure(QSize size)
 {
-    std::lock_guard lock(mutex_);
-    size_ = size;
-    // Buffers of the old size are never handed to the decoder again; the
-    // ones still locked go when the decoder unlocks them.
-    std::erase_if(buffers_, [&](const auto& b) { return !b->locked; });
+    std::vector<std::shared_ptr<QImage>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        size_ = size;
+        // Handles the decoder does not hold let go of their frames; the
+        // ones still locked do when the decoder unlocks them.
+        for (auto& b : buffers_)
+            if (!b->locked)
+                dropped.push_back(std::move(b->image));
+        std::erase_if(buffers_, [&](const auto& b) { return !b->locked; });
+    }
+    dropped.clear();
+    memory_.Trim(); // memory of the old size is not asked for again
 }
 
 QSize FramePool::size() const
@@ -43,47 +28,53 @@ QSize FramePool::size() const
 FramePool::Buffer* FramePool::acquire()
 {
     std::lock_guard lock(mutex_);
-    Buffer* chosen = nullptr;
-    int spare = 0;
-    for (auto it = buffers_.begin(); it != buffers_.end();) {
-        Buffer* b = it->get();
-        // use_count 1: only the pool holds the image, so no one can be
-        // reading it and no one can take a new reference to it.
-        const bool unheld = !b->locked && b->image.use_count() == 1;
-        const bool fits = b->image->size() == size_;
-        if (unheld && fits && !chosen) {
-            chosen = b;
-        } else if (unheld && (!fits || ++spare > kSpareBuffers)) {
-            // Buffers others let go of (the history of frames shown holds
-            // many while it fills) are not kept beyond a few spare ones.
-            it = buffers_.erase(it);
-            continue;
-        }
-        ++it;
-    }
-    if (chosen) {
-        chosen->locked = true;
-        return chosen;
-    }
-    auto fresh = NewBuffer(size_);
-    if (!fresh)
+    if (size_.isEmpty())
         return nullptr;
-    fresh->locked = true;
-    buffers_.push_back(std::move(fresh));
-    return buffers_.back().get();
+    Buffer* chosen = nullptr;
+    for (const auto& b : buffers_) {
+        if (!b->locked) {
+            chosen = b.get();
+            break;
+        }
+    }
+    // The frame the handle pointed to is not its memory any more: when
+    // nobody else holds it, it is the memory taken next.
+    if (chosen)
+        chosen->image.reset();
+    // Rows are padded to 16 lines: decoders may write whole macroblock rows.
+    const int bytesPerLine = size_.width() * 4;
+    QImage image = memory_.Take(size_, QImage::Format_RGB32, bytesPerLine, (size_.height() + 15) / 16 * 16);
+    if (image.isNull())
+        return nullptr;
+    if (!chosen) {
+        buffers_.push_back(std::make_unique<Buffer>());
+        chosen = buffers_.back().get();
+    }
+    // The only reference: bits() gives the memory itself, no copy.
+    chosen->pixels = image.bits();
+    chosen->bytesPerLine = bytesPerLine;
+    chosen->image = std::make_shared<QImage>(std::move(image));
+    chosen->locked = true;
+    return chosen;
 }
 
 void FramePool::unlock(Buffer* buffer)
 {
+    // libVLC unlocks a picture when it is decoded, before it displays it:
+    // the handle keeps its frame until it is handed out again.
     std::lock_guard lock(mutex_);
     buffer->locked = false;
 }
 
 bool FramePool::display(Buffer* buffer, bool maybeRepeat)
 {
+    std::shared_ptr<const QImage> previous;
     std::lock_guard lock(mutex_);
     buffer->locked = false;
+    if (!buffer->image)
+        return false;
     const bool repeat = maybeRepeat && current_ && *current_ == *buffer->image;
+    previous = std::move(current_);
     current_ = buffer->image;
     if (!repeat)
         ++displayed_;
@@ -99,20 +90,28 @@ std::shared_ptr<const QImage> FramePool::current() const
 
 void FramePool::clearCurrent()
 {
+    std::shared_ptr<const QImage> previous;
     std::lock_guard lock(mutex_);
-    current_.reset();
+    previous = std::move(current_);
 }
 
 void FramePool::release()
 {
-    std::lock_guard lock(mutex_);
-    std::erase_if(buffers_, [](const auto& b) { return !b->locked; });
+    std::vector<std::shared_ptr<QImage>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& b : buffers_)
+            if (!b->locked)
+                dropped.push_back(std::move(b->image));
+        std::erase_if(buffers_, [](const auto& b) { return !b->locked; });
+    }
+    dropped.clear();
+    memory_.Trim();
 }
 
 int FramePool::bufferCount() const
 {
-    std::lock_guard lock(mutex_);
-    return int(buffers_.size());
+    return memory_.blocks();
 }
 
 std::shared_ptr<const QImage> FramePool::current(quint64& shownAs) const

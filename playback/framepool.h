@@ -2,9 +2,13 @@
 // The buffers libVLC decodes into. Each frame lives in a QImage held by a
 // std::shared_ptr, so the frame last displayed can be painted by the stage and
 // encoded by the snapshot writer without a copy while decoding goes on into
-// the other buffers: a buffer is reused only once nobody holds it any more.
+// other memory. The memory comes from a PicturePool: it goes back there when
+// the last holder of the frame lets go, and only then can the decoder get it
+// again (a Buffer is the decoder's handle on one frame, not the memory).
 // All members are thread-safe; the decoder calls configure/acquire/display on
 // libVLC's video thread, the window reads current().
+#include "disc/picturepool.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -16,11 +20,11 @@ namespace framelift {
 
 class FramePool {
 public:
-    // Unheld buffers kept for the decoder beyond the one it takes next.
+    // Unheld frames' memory kept for the decoder beyond what it holds.
     static constexpr int kSpareBuffers = 4;
 
     struct Buffer {
-        std::shared_ptr<QImage> image; // Format_RGB32 over pixels
+        std::shared_ptr<QImage> image; // Format_RGB32 over pixels; the frame last decoded through this handle
         uchar* pixels = nullptr;       // taken once: QImage::bits() would detach a shared image
         int bytesPerLine = 0;
         bool locked = false;           // the decoder is writing into it
@@ -30,8 +34,8 @@ public:
     void configure(QSize size);
     QSize size() const;
 
-    // A buffer nobody else holds (a new one when all are in use), marked as
-    // locked until display() or unlock().
+    // A handle the decoder does not hold, over memory nobody holds, marked
+    // as locked until display() or unlock().
     Buffer* acquire();
     void unlock(Buffer* buffer);
     // The buffer holds the frame now on screen. While paused libVLC shows the
@@ -48,10 +52,12 @@ public:
     // Drops the buffers nobody holds (the decoder has gone).
     void release();
 
+    // Frames' memory in existence: held by anyone, or spare.
     int bufferCount() const;
     quint64 displayed() const;
 
 private:
+    PicturePool memory_{kSpareBuffers};
     mutable std::mutex mutex_;
     QSize size_;
     std::vector<std::unique_ptr<Buffer>> buffers_;
