@@ -3,6 +3,7 @@
 #include "capture/foldernumbering.h"
 #include "disc/frameinfo.h"
 #include "disc/timecode.h"
+#include "system/decimalnumber.h"
 #include "system/filenames.h"
 #include "system/pathbytes.h"
 #include "system/version.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 
 #include <climits>
+#include <cmath>
 #include <optional>
 
 #include <sys/stat.h>
@@ -18,9 +20,38 @@
 namespace framelift {
 namespace {
 
-const QStringList kSaveRangeOptions = {QStringLiteral("--title"),  QStringLiteral("--from"),
-                                       QStringLiteral("--to"),     QStringLiteral("--out"),
-                                       QStringLiteral("--format"), QStringLiteral("--prefix")};
+// The commands that save images without a window, and the options each takes.
+const QString kSaveRange = QStringLiteral("--save-range");
+const QString kSaveStills = QStringLiteral("--save-stills");
+const QString kContactSheet = QStringLiteral("--contact-sheet");
+const QStringList kCommands = {kSaveRange, kSaveStills, kContactSheet};
+
+// Options every command that saves frames as images takes; an option of how
+// a frame is saved (what is burnt in, what is cut off) belongs here.
+const QStringList kFrameOptions = {QStringLiteral("--title"), QStringLiteral("--out"), QStringLiteral("--format"),
+                                   QStringLiteral("--prefix")};
+
+QStringList OptionsOf(const QString& command)
+{
+    if (command == kSaveRange)
+        return kFrameOptions + QStringList{QStringLiteral("--from"), QStringLiteral("--to")};
+    if (command == kSaveStills)
+        return kFrameOptions + QStringList{QStringLiteral("--per")};
+    return {QStringLiteral("--title"), QStringLiteral("--out"), QStringLiteral("--columns"), QStringLiteral("--rows"),
+            QStringLiteral("--per")};
+}
+
+QStringList AllOptions()
+{
+    QStringList all;
+    for (const QString& command : kCommands) {
+        for (const QString& option : OptionsOf(command)) {
+            if (!all.contains(option))
+                all << option;
+        }
+    }
+    return all;
+}
 
 // Text from the command line as an error message quotes it: every control
 // character written as \xHH, so what the user typed stays on the message's
@@ -87,7 +118,82 @@ bool StartsAfterEnd(const PositionAtRates& from, const PositionAtRates& to)
     return compared;
 }
 
-CommandLine ParseSaveRange(const QMap<QString, QString>& options, const std::function<bool(const QString&)>& exists,
+using Options = QMap<QString, QString>;
+
+// The pieces the commands share; each returns what is wrong, or nothing.
+std::optional<QString> ReadSource(const QString& command, const Options& options,
+                                  const std::function<bool(const QString&)>& exists, const QString& workingFolder,
+                                  QString& source)
+{
+    const QString given = options.value(command);
+    if (given.isEmpty() || !exists(Absolute(given, workingFolder)))
+        return QStringLiteral("the source '%1' does not exist").arg(Shown(given));
+    source = Absolute(given, workingFolder);
+    return std::nullopt;
+}
+
+std::optional<QString> ReadTitle(const Options& options, int& number)
+{
+    const QString title = options.value(QStringLiteral("--title"));
+    bool ok = false;
+    number = title.toInt(&ok);
+    if (!ok || title.startsWith(u'+') || number < 1 || number > 99)
+        return QStringLiteral("the title '%1' is not a title number from 1 to 99").arg(Shown(title));
+    return std::nullopt;
+}
+
+std::optional<QString> ReadFormat(const Options& options, RangeImageFormat& format)
+{
+    const QString given = options.value(QStringLiteral("--format"), QStringLiteral("png")).toLower();
+    if (given == u"png")
+        format = RangeImageFormat::Png;
+    else if (given == u"jpg" || given == u"jpeg")
+        format = RangeImageFormat::Jpg;
+    else
+        return QStringLiteral("the format '%1' is not png or jpg").arg(Shown(options.value(QStringLiteral("--format"))));
+    return std::nullopt;
+}
+
+std::optional<QString> ReadPrefix(const Options& options, QString& prefix)
+{
+    if (!options.contains(QStringLiteral("--prefix")))
+        return std::nullopt;
+    prefix = options.value(QStringLiteral("--prefix"));
+    // The images are named prefix + number: the prefix names one file in the folder.
+    const NameProblem problem = PrefixProblem(prefix);
+    if (problem == NameProblem::None)
+        return std::nullopt;
+    if (problem == NameProblem::TooLong)
+        return QStringLiteral("the prefix is too long: with the number and the extension an "
+                              "image's name would pass %1 bytes")
+            .arg(kMaxNameBytes);
+    return QStringLiteral("the prefix '%1' cannot begin a file name").arg(Shown(prefix));
+}
+
+std::optional<QString> ReadOutFolder(const Options& options, const QString& workingFolder, QString& folder)
+{
+    const QString out = options.value(QStringLiteral("--out"));
+    if (out.isEmpty())
+        return QStringLiteral("--out needs a folder");
+    folder = Absolute(out, workingFolder);
+    return std::nullopt;
+}
+
+// A whole number from low to high, as the option gives it.
+std::optional<QString> ReadCount(const Options& options, const QString& name, int low, int high, int& count)
+{
+    if (!options.contains(name))
+        return std::nullopt;
+    const QString text = options.value(name);
+    const DecimalNumber n = ScanDecimal(text);
+    if (n.length == 0 || n.length != text.size() || text.startsWith(u'+') || n.value != std::floor(n.value)
+        || n.value < low || n.value > high)
+        return QStringLiteral("%1 '%2' is not a whole number from %3 to %4").arg(name, Shown(text)).arg(low).arg(high);
+    count = int(n.value);
+    return std::nullopt;
+}
+
+CommandLine ParseSaveRange(const Options& options, const std::function<bool(const QString&)>& exists,
                            const QString& workingFolder)
 {
     for (const char* required : {"--save-range", "--title", "--from", "--to", "--out"}) {
@@ -97,17 +203,10 @@ CommandLine ParseSaveRange(const QMap<QString, QString>& options, const std::fun
     CommandLine c;
     c.kind = CommandKind::SaveRange;
     SaveRangeCommand& r = c.saveRange;
-
-    const QString source = options.value(QStringLiteral("--save-range"));
-    if (source.isEmpty() || !exists(Absolute(source, workingFolder)))
-        return Error(QStringLiteral("the source '%1' does not exist").arg(Shown(source)));
-    r.source = Absolute(source, workingFolder);
-
-    const QString title = options.value(QStringLiteral("--title"));
-    bool ok = false;
-    r.title = title.toInt(&ok);
-    if (!ok || title.startsWith(u'+') || r.title < 1 || r.title > 99)
-        return Error(QStringLiteral("the title '%1' is not a title number from 1 to 99").arg(Shown(title)));
+    if (const auto problem = ReadSource(kSaveRange, options, exists, workingFolder, r.source))
+        return Error(*problem);
+    if (const auto problem = ReadTitle(options, r.title))
+        return Error(*problem);
 
     r.from = options.value(QStringLiteral("--from")).trimmed();
     r.to = options.value(QStringLiteral("--to")).trimmed();
@@ -121,32 +220,82 @@ CommandLine ParseSaveRange(const QMap<QString, QString>& options, const std::fun
     if (StartsAfterEnd(from, to))
         return Error(QStringLiteral("--from '%1' comes after --to '%2'").arg(Shown(r.from), Shown(r.to)));
 
-    const QString out = options.value(QStringLiteral("--out"));
-    if (out.isEmpty())
-        return Error(QStringLiteral("--out needs a folder"));
-    r.outFolder = Absolute(out, workingFolder);
+    for (const auto& problem : {ReadOutFolder(options, workingFolder, r.outFolder), ReadFormat(options, r.format),
+                                ReadPrefix(options, r.prefix)}) {
+        if (problem)
+            return Error(*problem);
+    }
+    return c;
+}
 
-    const QString format = options.value(QStringLiteral("--format"), QStringLiteral("png")).toLower();
-    if (format == u"png")
+CommandLine ParseSaveStills(const Options& options, const std::function<bool(const QString&)>& exists,
+                            const QString& workingFolder)
+{
+    for (const char* required : {"--save-stills", "--title", "--per", "--out"}) {
+        if (!options.contains(QLatin1String(required)))
+            return Error(QStringLiteral("--save-stills needs %1").arg(QLatin1String(required)));
+    }
+    CommandLine c;
+    c.kind = CommandKind::SaveStills;
+    SaveStillsCommand& r = c.saveStills;
+    if (const auto problem = ReadSource(kSaveStills, options, exists, workingFolder, r.source))
+        return Error(*problem);
+    if (const auto problem = ReadTitle(options, r.title))
+        return Error(*problem);
+    const QString per = options.value(QStringLiteral("--per"));
+    if (per == u"shot")
+        r.per = StillsPer::Shot;
+    else if (per == u"chapter")
+        r.per = StillsPer::Chapter;
+    else
+        return Error(QStringLiteral("--per '%1' is not shot or chapter").arg(Shown(per)));
+    for (const auto& problem : {ReadOutFolder(options, workingFolder, r.outFolder), ReadFormat(options, r.format),
+                                ReadPrefix(options, r.prefix)}) {
+        if (problem)
+            return Error(*problem);
+    }
+    return c;
+}
+
+CommandLine ParseContactSheet(const Options& options, const std::function<bool(const QString&)>& exists,
+                              const QString& workingFolder)
+{
+    for (const char* required : {"--contact-sheet", "--title", "--out"}) {
+        if (!options.contains(QLatin1String(required)))
+            return Error(QStringLiteral("--contact-sheet needs %1").arg(QLatin1String(required)));
+    }
+    CommandLine c;
+    c.kind = CommandKind::ContactSheet;
+    ContactSheetCommand& r = c.contactSheet;
+    if (const auto problem = ReadSource(kContactSheet, options, exists, workingFolder, r.source))
+        return Error(*problem);
+    if (const auto problem = ReadTitle(options, r.title))
+        return Error(*problem);
+    const QString out = options.value(QStringLiteral("--out"));
+    const QString extension = out.section(u'.', -1).toLower();
+    if (out.isEmpty() || out.endsWith(u'/') || !out.contains(u'.'))
+        return Error(QStringLiteral("--out needs a file ending in .png or .jpg"));
+    if (extension == u"png")
         r.format = RangeImageFormat::Png;
-    else if (format == u"jpg" || format == u"jpeg")
+    else if (extension == u"jpg" || extension == u"jpeg")
         r.format = RangeImageFormat::Jpg;
     else
-        return Error(QStringLiteral("the format '%1' is not png or jpg")
-                         .arg(Shown(options.value(QStringLiteral("--format")))));
-
-    if (options.contains(QStringLiteral("--prefix"))) {
-        r.prefix = options.value(QStringLiteral("--prefix"));
-        // The images are named prefix + number: the prefix names one file in the folder.
-        const NameProblem problem = PrefixProblem(r.prefix);
-        if (problem != NameProblem::None) {
-            if (problem == NameProblem::TooLong)
-                return Error(QStringLiteral("the prefix is too long: with the number and the extension an "
-                                            "image's name would pass %1 bytes")
-                                 .arg(kMaxNameBytes));
-            return Error(QStringLiteral("the prefix '%1' cannot begin a file name").arg(Shown(r.prefix)));
-        }
-    }
+        return Error(QStringLiteral("the sheet '%1' does not end in .png or .jpg").arg(Shown(out)));
+    r.outFile = Absolute(out, workingFolder);
+    if (const auto problem = ReadCount(options, QStringLiteral("--columns"), 1, ContactSheetCommand::kMaxColumns, r.columns))
+        return Error(*problem);
+    if (const auto problem = ReadCount(options, QStringLiteral("--rows"), 1, ContactSheetCommand::kMaxRows, r.rows))
+        return Error(*problem);
+    r.rowsGiven = options.contains(QStringLiteral("--rows"));
+    const QString per = options.value(QStringLiteral("--per"), QStringLiteral("even"));
+    if (per == u"even")
+        r.per = SheetTiles::Even;
+    else if (per == u"shot")
+        r.per = SheetTiles::Shot;
+    else if (per == u"chapter")
+        r.per = SheetTiles::Chapter;
+    else
+        return Error(QStringLiteral("--per '%1' is not even, shot or chapter").arg(Shown(per)));
     return c;
 }
 
@@ -175,7 +324,7 @@ CommandLine ParseCommandLine(const QStringList& args, const std::function<bool(c
         }
     }
 
-    QMap<QString, QString> options; // the save-range options given, with their values
+    Options options; // the options given, with their values
     QStringList paths;
     bool onlyPaths = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -195,7 +344,7 @@ CommandLine ParseCommandLine(const QStringList& args, const std::function<bool(c
             name = a.left(eq);
             value = a.mid(eq + 1);
         }
-        if (name != u"--save-range" && !kSaveRangeOptions.contains(name))
+        if (!kCommands.contains(name) && !AllOptions().contains(name))
             return Error(QStringLiteral("unknown option '%1'").arg(Shown(a)));
         if (!value) {
             if (i + 1 >= args.size())
@@ -208,10 +357,27 @@ CommandLine ParseCommandLine(const QStringList& args, const std::function<bool(c
     }
 
     if (!options.isEmpty()) {
-        if (!options.contains(QStringLiteral("--save-range")))
-            return Error(QStringLiteral("%1 is used only with --save-range").arg(options.firstKey()));
+        QStringList commands;
+        for (const QString& command : kCommands) {
+            if (options.contains(command))
+                commands << command;
+        }
+        if (commands.isEmpty())
+            return Error(QStringLiteral("%1 is used only with %2, %3 or %4")
+                             .arg(options.firstKey(), kSaveRange, kSaveStills, kContactSheet));
+        if (commands.size() > 1)
+            return Error(QStringLiteral("%1 and %2 cannot be given together").arg(commands[0], commands[1]));
+        const QString& command = commands.first();
+        for (auto it = options.cbegin(); it != options.cend(); ++it) {
+            if (it.key() != command && !OptionsOf(command).contains(it.key()))
+                return Error(QStringLiteral("%1 is not used with %2").arg(it.key(), command));
+        }
         if (!paths.isEmpty())
-            return Error(QStringLiteral("unexpected argument '%1' with --save-range").arg(Shown(paths.first())));
+            return Error(QStringLiteral("unexpected argument '%1' with %2").arg(Shown(paths.first()), command));
+        if (command == kSaveStills)
+            return ParseSaveStills(options, exists, workingFolder);
+        if (command == kContactSheet)
+            return ParseContactSheet(options, exists, workingFolder);
         return ParseSaveRange(options, exists, workingFolder);
     }
 
@@ -251,6 +417,10 @@ QString UsageText()
         "Usage: framelift [PATH]\n"
         "       framelift --save-range SOURCE --title N --from POS --to POS --out DIR\n"
         "                 [--format png|jpg] [--prefix P]\n"
+        "       framelift --save-stills SOURCE --title N --per shot|chapter --out DIR\n"
+        "                 [--format png|jpg] [--prefix P]\n"
+        "       framelift --contact-sheet SOURCE --title N --out FILE.png|.jpg\n"
+        "                 [--columns C] [--rows R] [--per even|shot|chapter]\n"
         "       framelift --version | --help\n"
         "\n"
         "Plays a DVD-Video disc and saves still images of its frames.\n"
@@ -260,21 +430,28 @@ QString UsageText()
         "                      While Framelift runs, PATH is handed to its window.\n"
         "  --save-range SOURCE saves every frame from --from to --to of title N of\n"
         "                      SOURCE into the folder DIR, without a window.\n"
+        "  --save-stills SOURCE saves one still of each shot or chapter of title N\n"
+        "                      (--per shot|chapter): its steadiest, sharpest frame,\n"
+        "                      never a black or fading one.\n"
+        "  --contact-sheet SOURCE saves one image of C x R tiles (4 x 5 when not\n"
+        "                      given) spread evenly over title N (--per even), or one\n"
+        "                      tile per shot or chapter, each with its time code.\n"
         "  --title N           the title, 1 to 99\n"
         "  --from, --to POS    HH:MM:SS[.mmm], a time code HH:MM:SS:FF or a frame number\n"
         "  --out DIR           the folder the images go to (made when missing, with\n"
-        "                      its parent)\n"
+        "                      its parent); for --contact-sheet the image file\n"
+        "  --columns, --rows   the contact sheet's tiles across and down\n"
         "  --format png|jpg    the image format (png when not given)\n"
         "  --prefix P          the start of the images' names (the settings' prefix\n"
         "                      when not given)\n"
         "  --version           prints the version\n"
         "  --help              prints this text\n"
         "\n"
-        "Exit status: 0 when done (every frame of the range saved); 1 when the range\n"
-        "could not be saved (the disc cannot be read, frames of it could not be read,\n"
-        "an image cannot be written, or it was interrupted); 2 for a command line\n"
-        "that cannot be run, also a title the disc does not have or a position\n"
-        "outside the title.\n");
+        "Exit status: 0 when done (every frame of the range, every still or the\n"
+        "sheet saved); 1 when they could not be saved (the disc cannot be read,\n"
+        "frames of it could not be read, an image cannot be written, or it was\n"
+        "interrupted); 2 for a command line that cannot be run, also a title the\n"
+        "disc does not have or a position outside the title.\n");
 }
 
 std::optional<CommandReply> ReplyOf(const CommandLine& command)
@@ -287,6 +464,8 @@ std::optional<CommandReply> ReplyOf(const CommandLine& command)
     case CommandKind::Help:
         return CommandReply{false, UsageText(), 0};
     case CommandKind::SaveRange:
+    case CommandKind::SaveStills:
+    case CommandKind::ContactSheet:
     case CommandKind::Run:
         break;
     }

@@ -4,9 +4,16 @@
 //   framelift [PATH]
 //   framelift --save-range SOURCE --title N --from POS --to POS --out DIR
 //             [--format png|jpg] [--prefix P]
+//   framelift --save-stills SOURCE --title N --per shot|chapter --out DIR
+//             [--format png|jpg] [--prefix P]
+//   framelift --contact-sheet SOURCE --title N --out FILE.png|.jpg
+//             [--columns C] [--rows R] [--per even|shot|chapter]
 //   framelift --version | --help
 //
 // The parser is pure: whether a path exists is asked through a function.
+#include "capture/contactsheet.h"
+#include "disc/stillpicker.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +30,8 @@ enum class CommandKind {
     Version,   // print VersionLine()
     Help,      // print UsageText()
     SaveRange, // save the frames of a range as images, without a window
+    SaveStills, // save one still per shot or chapter, without a window
+    ContactSheet, // save one image of tiles spread over a title, without a window
     Error,     // print error and the hint to --help on stderr, exit kUsageExitStatus
 };
 
@@ -39,10 +48,39 @@ struct SaveRangeCommand {
     QString prefix;      // empty: the prefix of the settings
 };
 
+// --save-stills: one image per shot or chapter of a title.
+struct SaveStillsCommand {
+    QString source;
+    int title = 0;
+    StillsPer per = StillsPer::Shot;
+    QString outFolder;
+    RangeImageFormat format = RangeImageFormat::Png;
+    QString prefix;      // empty: the prefix of the settings
+};
+
+// --contact-sheet: one image of tiles over a title.
+struct ContactSheetCommand {
+    static constexpr int kDefaultColumns = SheetPlan::kDefaultColumns;
+    static constexpr int kDefaultRows = SheetPlan::kDefaultRows;
+    static constexpr int kMaxColumns = 20;
+    static constexpr int kMaxRows = 100;
+
+    QString source;
+    int title = 0;
+    QString outFile;     // ends in .png, .jpg or .jpeg, which names the format
+    RangeImageFormat format = RangeImageFormat::Png;
+    int columns = kDefaultColumns;
+    int rows = kDefaultRows;
+    bool rowsGiven = false; // shots and chapters take as many rows as they need unless --rows is given
+    SheetTiles per = SheetTiles::Even;
+};
+
 struct CommandLine {
     CommandKind kind = CommandKind::Run;
     QString path;             // Run: the disc to open, absolute; "" for none
     SaveRangeCommand saveRange;
+    SaveStillsCommand saveStills;
+    ContactSheetCommand contactSheet;
     QString error;            // Error: what is wrong, one line
 };
 
@@ -61,8 +99,8 @@ QString UsageText();
 // What a command line that needs no window and no disc prints, where, and its
 // exit status: --help and --version print to standard output and exit 0; an
 // error prints "framelift: " and its line, a blank line and the usage to
-// standard error and exits kUsageExitStatus. Nothing for Run and SaveRange,
-// which end as their run does.
+// standard error and exits kUsageExitStatus. Nothing for Run and the commands
+// that save images, which end as their run does.
 struct CommandReply {
     bool toStandardError = false;
     QString text;

@@ -1,6 +1,7 @@
 #include "app/saverange.h"
 
 #include "app/endsignals.h"
+#include "app/headlessrun.h"
 #include "capture/framejob.h"
 #include "capture/imagewriter.h"
 #include "disc/discsource.h"
@@ -23,79 +24,8 @@ namespace framelift {
 
 namespace {
 
-constexpr int kFailureStatus = 1;
 // A progress line at most this often.
 constexpr int kProgressMs = 1000;
-
-void Say(const QString& text)
-{
-    // Paths in the text keep their own bytes.
-    std::fputs(PathBytes("framelift: " + text + u'\n').constData(), stderr);
-    std::fflush(stderr);
-}
-
-int Failure(const QString& text)
-{
-    Say(text);
-    return kFailureStatus;
-}
-
-int BadCommand(const QString& text)
-{
-    std::fputs(PathBytes(QStringLiteral("framelift: %1\n\n").arg(text)).constData(), stderr);
-    std::fputs(UsageText().toLocal8Bit().constData(), stderr);
-    return kUsageExitStatus;
-}
-
-// The prefix of the settings beside the program, read without touching the
-// file; the built-in default when it cannot be read.
-QString SettingsPrefix(const ProgramPaths& paths)
-{
-    Settings s;
-    s.Paths = paths;
-    const OwnFileRead read = ReadOwnFile(s.Paths.ConfigFile(), kMaxConfigBytes);
-    if (read.ok() && ReadConfigBytes(read.bytes, s))
-        return s.SnapshotPrefix;
-    return DefaultSnapshotPrefix();
-}
-
-// The deinterlace mode chosen in the window, so a range saved here looks as it does there.
-DeinterlaceMode PreferredDeinterlace(const ProgramPaths& paths)
-{
-    Preferences preferences;
-    preferences.Load(paths);
-    return preferences.Get(kDeinterlacePreference);
-}
-
-QString DiscFailureText(DiscError error, const QString& detail)
-{
-    return DefaultText(DiscErrorKey(error)) + (detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail));
-}
-
-QString SaveFailureText(const CaptureFailure& failure)
-{
-    const QString key = SaveProblemKey(failure.problem);
-    return DefaultText(QStringLiteral("110")) + u' ' + DefaultText(QStringLiteral("111")) + u' ' + failure.folder
-        + u' ' + (key.isEmpty() ? failure.detail : DefaultText(key));
-}
-
-// "frames 105-239, 300 and 410-412": the gaps of a run, the first few of
-// them when there are many.
-QString GapList(const std::vector<FrameGap>& gaps)
-{
-    constexpr size_t kShown = 10;
-    QStringList parts;
-    for (size_t i = 0; i < gaps.size() && i < kShown; ++i) {
-        const FrameGap& g = gaps[i];
-        parts << (g.first == g.last ? QString::number(g.first) : QStringLiteral("%1-%2").arg(g.first).arg(g.last));
-    }
-    if (gaps.size() > kShown)
-        parts << QStringLiteral("%1 more stretches").arg(gaps.size() - kShown);
-    QString list = parts.size() == 1 ? parts.first() : parts.mid(0, parts.size() - 1).join(QStringLiteral(", "))
-                                                          + QStringLiteral(" and ") + parts.last();
-    const bool one = gaps.size() == 1 && gaps.front().count() == 1;
-    return (one ? QStringLiteral("frame ") : QStringLiteral("frames ")) + list;
-}
 
 } // namespace
 
@@ -113,10 +43,7 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
         return Failure(DiscFailureText(structure.error, structure.detail));
     const TitleInfo* title = structure.Title(command.title);
     if (!title)
-        return BadCommand(QStringLiteral("the disc has no title %1 (it has %2)")
-                              .arg(command.title)
-                              .arg(structure.titles.size() == 1 ? QStringLiteral("title 1")
-                                                                : QStringLiteral("titles 1 to %1").arg(structure.titles.size())));
+        return BadCommand(NoSuchTitleText(structure, command.title));
     // The positions at the title's own frame rate; their range is checked
     // against the exact frame count once the title is open.
     const ParsedPosition from = ParsePosition(command.from, title->rate);

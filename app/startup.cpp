@@ -7,7 +7,9 @@
 #include "app/framejobqueue.h"
 #include "app/handover.h"
 #include "app/mainform.h"
+#include "app/contactsheetrun.h"
 #include "app/saverange.h"
+#include "app/savestills.h"
 #include "app/singleinstance.h"
 #include "app/splashform.h"
 #include "playback/vlcplayer.h"
@@ -173,6 +175,10 @@ int RunFramelift(int argc, char** argv)
     // Before any window: the range is saved without a display.
     if (command.kind == CommandKind::SaveRange)
         return RunSaveRange(argc, argv, command.saveRange);
+    if (command.kind == CommandKind::SaveStills)
+        return RunSaveStills(argc, argv, command.saveStills);
+    if (command.kind == CommandKind::ContactSheet)
+        return RunContactSheet(argc, argv, command.contactSheet);
     return RunWindow(argc, argv, command.path);
 }
 

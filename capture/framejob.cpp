@@ -1,6 +1,7 @@
 #include "capture/framejob.h"
 
 #include "capture/imagewriter.h"
+#include "disc/titlescan.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +36,9 @@ struct FrameJob::State {
     DiscError discError = DiscError::None;
     QString detail;
     std::vector<FrameGap> gaps;     // frames of the stretch the disc could not give
+    qint64 listed = -1;             // stills: how many there are to save, once the scan chose them
+    double scanned = -1;            // stills: the share of the title scanned while it is
+    qint64 stretches = 0, withoutStill = 0;
     Clock::time_point startedAt = Clock::now();
     Clock::time_point lastProgress{};
     std::thread thread;
@@ -67,14 +71,17 @@ struct FrameJob::State {
             gaps.push_back({from, to});
         next = std::max(next, to + 1);
     }
-    FrameJobProgress progress(qint64 first) const
+    FrameJobProgress progress(qint64 first, bool stills) const
     {
         FrameJobProgress p;
         p.saved = saved;
+        p.scanned = scanned;
         const qint64 end = knownLast();
-        if (end != OpenEnd)
+        if (stills)
+            p.total = listed;
+        else if (end != OpenEnd)
             p.total = std::max<qint64>(0, end - first + 1);
-        const qint64 known = p.total >= 0 ? p.total : std::max<qint64>(0, allowed - first + 1);
+        const qint64 known = p.total >= 0 ? p.total : stills ? 0 : std::max<qint64>(0, allowed - first + 1);
         p.waiting = quint64(std::max<qint64>(0, known - qint64(saved) - missing()));
         const double seconds = std::chrono::duration<double>(Clock::now() - startedAt).count();
         if (saved > 0 && seconds > 0)
@@ -82,13 +89,18 @@ struct FrameJob::State {
         return p;
     }
     // The result once the reading ended and every frame handed over came back.
-    FrameJobResult result(qint64 first) const
+    FrameJobResult result(qint64 first, bool stills) const
     {
         FrameJobResult r;
         r.end = lost ? FrameJobEnd::SaveFailed : readerEnd;
         r.saved = saved;
         const qint64 end = knownLast();
-        r.total = r.end == FrameJobEnd::Done && end != OpenEnd ? std::max<qint64>(0, end - first + 1) : submitted;
+        if (stills)
+            r.total = r.end == FrameJobEnd::Done && listed >= 0 ? listed : submitted;
+        else
+            r.total = r.end == FrameJobEnd::Done && end != OpenEnd ? std::max<qint64>(0, end - first + 1) : submitted;
+        r.stretches = stretches;
+        r.withoutStill = withoutStill;
         r.titleFrames = titleFrames;
         r.discError = discError;
         r.detail = detail;
@@ -169,7 +181,7 @@ bool FrameJob::Finished() const
 FrameJobProgress FrameJob::Progress() const
 {
     std::lock_guard lock(d->mutex);
-    return d->progress(plan_.first);
+    return d->progress(plan_.first, plan_.stills.has_value());
 }
 
 qint64 FrameJob::TitleFrames() const
@@ -195,6 +207,10 @@ void FrameJob::Run()
     {
         std::lock_guard lock(d->mutex);
         d->titleFrames = frames;
+    }
+    if (plan_.stills) {
+        RunStills(reader);
+        return;
     }
     const bool namedLast = plan_.last != OpenEnd && plan_.last != TitleEnd;
     if (plan_.first < 0 || plan_.first >= frames || (namedLast && plan_.last >= frames && !plan_.clampEnd)) {
@@ -247,35 +263,108 @@ void FrameJob::Run()
             std::lock_guard lock(d->mutex);
             d->addGap(frame->info.frame - reader.Lost(), frame->info.frame - 1);
         }
-        // Any capture's failure since the start stops the job, also one the
-        // user was already told of (the writer takes jobs again then).
-        if (writer_.failures() != d->writerFailures) {
-            EndReading(FrameJobEnd::SaveFailed);
+        const Handed handed = Submit(*frame, request);
+        if (handed == Handed::PastEnd)
+            break;
+        if (handed == Handed::Ended)
             return;
-        }
-        request.info = frame->info;
-        ImageJob job{request, std::move(frame->image), frame->displaySize,
-                     [this](bool saved, const CaptureFailure& failure) { ImageDone(saved, failure); }};
+    }
+    EndReading(FrameJobEnd::Done);
+}
+
+FrameJob::Handed FrameJob::Submit(DecodedFrame& frame, CaptureRequest& request)
+{
+    // Any capture's failure since the start stops the job, also one the
+    // user was already told of (the writer takes jobs again then).
+    if (writer_.failures() != d->writerFailures) {
+        EndReading(FrameJobEnd::SaveFailed);
+        return Handed::Ended;
+    }
+    request.info = frame.info;
+    ImageJob job{request, std::move(frame.image), frame.displaySize,
+                 [this](bool saved, const CaptureFailure& failure) { ImageDone(saved, failure); }};
+    {
+        // Past the end named meanwhile: not handed over. Otherwise it
+        // counts as handed over before the writer can call back for it,
+        // and an end named from now on cannot fall short of it.
+        std::lock_guard lock(d->mutex);
+        const qint64 end = d->knownLast();
+        if (!plan_.stills && end != OpenEnd && frame.info.frame > end)
+            return Handed::PastEnd;
+        ++d->submitted;
+        d->next = std::max(d->next, frame.info.frame + 1);
+    }
+    if (!writer_.submitWaiting(std::move(job), &d->cancel)) {
+        std::unique_lock lock(d->mutex);
+        --d->submitted;
+        const bool cancelled = d->cancel && !d->lost;
+        lock.unlock();
+        // Refused without a cancel: the writer holds a failure not yet told.
+        EndReading(cancelled ? FrameJobEnd::Cancelled : FrameJobEnd::SaveFailed);
+        return Handed::Ended;
+    }
+    return Handed::Yes;
+}
+
+// The reading thread, for stills: the whole title scanned small, then each
+// still read exactly and handed over. A still the disc cannot give is a gap
+// of its own; no other frame stands in for it.
+void FrameJob::RunStills(FrameReader& reader)
+{
+    const TitleScan scan = ScanTitle(reader, &d->cancel, [this](qint64 read, qint64 total) {
+        FrameJobProgress progress;
         {
-            // Past the end named meanwhile: not handed over. Otherwise it
-            // counts as handed over before the writer can call back for it,
-            // and an end named from now on cannot fall short of it.
             std::lock_guard lock(d->mutex);
-            const qint64 end = d->knownLast();
-            if (end != OpenEnd && frame->info.frame > end)
-                break;
-            ++d->submitted;
-            d->next = frame->info.frame + 1;
+            d->scanned = total > 0 ? double(read) / double(total) : 0;
+            const Clock::time_point now = Clock::now();
+            if (now - d->lastProgress < std::chrono::milliseconds(ProgressMs))
+                return;
+            d->lastProgress = now;
+            progress = d->progress(plan_.first, true);
         }
-        if (!writer_.submitWaiting(std::move(job), &d->cancel)) {
-            std::unique_lock lock(d->mutex);
-            --d->submitted;
-            const bool cancelled = d->cancel && !d->lost;
-            lock.unlock();
-            // Refused without a cancel: the writer holds a failure not yet told.
-            EndReading(cancelled ? FrameJobEnd::Cancelled : FrameJobEnd::SaveFailed);
+        Send(progress, std::nullopt);
+    });
+    if (scan.cancelled) {
+        EndReading(FrameJobEnd::Cancelled);
+        return;
+    }
+    if (!scan.ok()) {
+        EndReading(FrameJobEnd::DiscFailed, scan.error, scan.detail);
+        return;
+    }
+    const std::vector<StillChoice> choices = ChooseStills(scan.frames, *plan_.stills, *reader.Title());
+    std::vector<qint64> frames;
+    for (const StillChoice& c : choices) {
+        if (c.frame)
+            frames.push_back(*c.frame);
+    }
+    {
+        std::lock_guard lock(d->mutex);
+        d->scanned = -1;
+        d->listed = qint64(frames.size());
+        d->stretches = qint64(choices.size());
+        d->withoutStill = qint64(choices.size() - frames.size());
+    }
+    CaptureRequest request = plan_.request;
+    for (const qint64 still : frames) {
+        if (d->cancel) {
+            EndReading(FrameJobEnd::Cancelled);
             return;
         }
+        std::optional<DecodedFrame> frame;
+        if (reader.Seek(still))
+            frame = reader.Read();
+        if (reader.Error() != DiscError::None) {
+            EndReading(FrameJobEnd::DiscFailed, reader.Error(), reader.ErrorDetail());
+            return;
+        }
+        if (!frame || frame->info.frame != still) {
+            std::lock_guard lock(d->mutex);
+            d->gaps.push_back({still, still});
+            continue;
+        }
+        if (Submit(*frame, request) == Handed::Ended)
+            return;
     }
     EndReading(FrameJobEnd::Done);
 }
@@ -295,8 +384,8 @@ void FrameJob::EndReading(FrameJobEnd end, DiscError error, const QString& detai
             d->lost = true;
         if (d->committed == d->submitted && !d->finishedSent) {
             d->finishedSent = send = true;
-            result = d->result(plan_.first);
-            progress = d->progress(plan_.first);
+            result = d->result(plan_.first, plan_.stills.has_value());
+            progress = d->progress(plan_.first, plan_.stills.has_value());
         }
     }
     if (send)
@@ -340,13 +429,13 @@ void FrameJob::ImageDone(bool saved, const CaptureFailure& failure)
         const Clock::time_point now = Clock::now();
         if (d->readerDone && d->committed == d->submitted && !d->finishedSent) {
             d->finishedSent = sendFinished = sendProgress = true;
-            result = d->result(plan_.first);
+            result = d->result(plan_.first, plan_.stills.has_value());
         } else if (now - d->lastProgress >= std::chrono::milliseconds(ProgressMs)) {
             sendProgress = true;
         }
         if (sendProgress) {
             d->lastProgress = now;
-            progress = d->progress(plan_.first);
+            progress = d->progress(plan_.first, plan_.stills.has_value());
         }
     }
     if (sendProgress || sendFinished)

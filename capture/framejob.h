@@ -1,7 +1,8 @@
 #pragma once
 // A sequential capture job: every frame of a stretch of one title, read from
 // the disc by the frame-exact reader on a thread of its own and handed to an
-// image writer, in order, each exactly once.
+// image writer, in order, each exactly once. A job of stills first scans the
+// whole title, then saves one still per shot or per chapter instead.
 //
 // The reader waits for the writer (submitWaiting under its byte budget), so
 // memory stays bounded and nothing is lost however slow the encoders are.
@@ -22,6 +23,7 @@
 #include "capture/capturerequest.h"
 #include "disc/discerror.h"
 #include "disc/framereader.h"
+#include "disc/stillpicker.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -43,6 +45,9 @@ struct FrameJobPlan {
     bool clampEnd = false;   // a last past the title's end means its last frame (else OutOfRange)
     CaptureRequest request;  // folder, prefix, format and disc label; info is set per frame
     ReaderOptions reader;
+    // Stills: one per shot or chapter of the whole title (first and last
+    // are not used); nothing: every frame first..last.
+    std::optional<StillsPer> stills;
 };
 
 struct FrameJobProgress {
@@ -50,6 +55,7 @@ struct FrameJobProgress {
     quint64 waiting = 0;      // frames of the stretch known so far and not saved yet
     qint64 total = -1;        // frames in the stretch; -1 while its end is open
     double secondsLeft = -1;  // at the pace so far; -1 before it is known
+    double scanned = -1;      // stills: the share of the title scanned, 0-1, while it is; -1 otherwise
 };
 
 // Frames of the stretch that the disc could not give (unreadable sectors,
@@ -81,6 +87,10 @@ struct FrameJobResult {
     CaptureFailure saveFailure;
     // The frames that could not be read, in order; the reading went on past them.
     std::vector<FrameGap> gaps;
+    // Stills: the shots or chapters found, and how many of them are black or
+    // fading throughout and have no still.
+    qint64 stretches = 0;
+    qint64 withoutStill = 0;
     qint64 missing() const
     {
         qint64 n = 0;
@@ -132,6 +142,11 @@ signals:
 private:
     struct State;
     void Run();
+    void RunStills(FrameReader& reader);
+    // Hands one frame to the writer: Ended when the job ended (a failure, a
+    // cancel), PastEnd when the frame lies past the end named meanwhile.
+    enum class Handed { Yes, PastEnd, Ended };
+    Handed Submit(DecodedFrame& frame, CaptureRequest& request);
     void ImageDone(bool saved, const CaptureFailure& failure);
     void Send(const std::optional<FrameJobProgress>& progress, const std::optional<FrameJobResult>& result);
     void EndReading(FrameJobEnd end, DiscError error = DiscError::None, const QString& detail = QString());

@@ -121,7 +121,7 @@ bool FrameReader::Impl::StartRun(const VobuRef& from)
     resync = false;
     firstSeen = false;
     drained = false;
-    if (!decoder.Restart(stream.get(), map.get(), options.threads)) {
+    if (!decoder.Restart(stream.get(), map.get(), options.threads, options.lowres)) {
         if (stream->error() != DiscError::None)
             return Fail(stream->error(), QStringLiteral("the title's first sectors cannot be read"));
         return Fail(DiscError::ReadFailed, QStringLiteral("the MPEG-2 decoder cannot be set up"));
@@ -329,7 +329,8 @@ const TitleInfo* FrameReader::Title() const
 void FrameReader::SetOptions(const ReaderOptions& options)
 {
     Impl& i = *d;
-    const bool rerun = i.title && (options.deinterlace != i.options.deinterlace || options.threads != i.options.threads);
+    const bool rerun = i.title && (options.deinterlace != i.options.deinterlace || options.threads != i.options.threads
+                                || options.lowres != i.options.lowres);
     i.options = options;
     if (!i.title)
         return;
@@ -387,6 +388,15 @@ std::optional<FrameInfo> FrameReader::Skip()
     const AvFramePtr picture = d->NextPicture();
     if (!picture)
         return std::nullopt;
+    return d->InfoOf(picture->pts);
+}
+
+std::optional<FrameInfo> FrameReader::ReadLuma(const std::function<void(const LumaView&)>& use)
+{
+    const AvFramePtr picture = d->NextPicture();
+    if (!picture)
+        return std::nullopt;
+    use(LumaView{picture->data[0], picture->linesize[0], picture->width, picture->height});
     return d->InfoOf(picture->pts);
 }
 

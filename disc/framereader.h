@@ -23,6 +23,7 @@
 #include "disc/discstructure.h"
 #include "disc/frameinfo.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,17 @@ struct ReaderOptions {
     // scaled in one pass, instead of at the coded size.
     bool displaySize = false;
     int threads = 1; // decoder slice threads
+    // Decodes at 1/2^lowres of the coded size (0 to 3): a quick look at
+    // every frame of a title, not a still to keep.
+    int lowres = 0;
+};
+
+// The luma plane of a decoded picture, valid only during the call it is handed to.
+struct LumaView {
+    const unsigned char* data = nullptr;
+    int stride = 0;
+    int width = 0;
+    int height = 0;
 };
 
 class FrameReader {
@@ -76,6 +88,9 @@ public:
     // The next frame's information without making its image (the picture
     // is still decoded and deinterlaced).
     std::optional<FrameInfo> Skip();
+    // The next frame's information, its luma plane handed to use, without
+    // making an image.
+    std::optional<FrameInfo> ReadLuma(const std::function<void(const LumaView&)>& use);
     // How many frames the disc could not give just before the frame the
     // last Read or Skip gave (damaged or unreadable pictures), or before the
     // title's end when it gave none: those frames are lost, and the frame

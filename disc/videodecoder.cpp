@@ -34,7 +34,7 @@ int VideoDecoder::ReadPacket(void* self, uint8_t* buffer, int size)
     return n < 0 ? AVERROR(EIO) : n;
 }
 
-bool VideoDecoder::Restart(VobStream* stream, const TitleMap* map, int threads)
+bool VideoDecoder::Restart(VobStream* stream, const TitleMap* map, int threads, int lowres)
 {
     CloseInput();
     stream_ = stream;
@@ -45,7 +45,7 @@ bool VideoDecoder::Restart(VobStream* stream, const TitleMap* map, int threads)
     times_.Reset();
     if (!packet_)
         return false;
-    if (!codec_ || threads != threads_) {
+    if (!codec_ || threads != threads_ || lowres != lowres_) {
         const AVCodec* mpeg2 = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
         if (!mpeg2)
             return false;
@@ -55,11 +55,13 @@ bool VideoDecoder::Restart(VobStream* stream, const TitleMap* map, int threads)
         codec_->thread_count = qMax(1, threads);
         codec_->thread_type = FF_THREAD_SLICE; // frame threads would delay every seek
         codec_->pkt_timebase = AVRational{1, 90000};
+        codec_->lowres = qBound(0, lowres, int(mpeg2->max_lowres));
         if (avcodec_open2(codec_.get(), mpeg2, nullptr) < 0) {
             codec_.reset();
             return false;
         }
         threads_ = threads;
+        lowres_ = lowres;
     } else {
         avcodec_flush_buffers(codec_.get());
     }

@@ -26,7 +26,7 @@ public:
 
     // Starts decoding what the stream gives from its current start (call
     // after VobStream::Start). False when FFmpeg cannot be set up.
-    bool Restart(VobStream* stream, const TitleMap* map, int threads);
+    bool Restart(VobStream* stream, const TitleMap* map, int threads, int lowres = 0);
     // The pts of a picture whose time stamp lies on a cell's clock that is
     // not known (its navigation packs are damaged): it has no number.
     static constexpr int64_t kUnplacedPts = AV_NOPTS_VALUE + 1;
@@ -50,6 +50,7 @@ private:
     PictureTimes times_;
     int cell_ = 0;
     int threads_ = 0;
+    int lowres_ = 0;
     bool draining_ = false;
     bool failed_ = false;
 };

@@ -191,3 +191,86 @@ TEST(CommandLine, UsageNamesEveryOption)
                              "--format png|jpg", "--prefix P", "--version", "--help"})
         EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
 }
+
+TEST(CommandLine, SaveStillsAndContactSheetTable)
+{
+    const CommandLine stills
+        = Parse({"--save-stills", "movie.iso", "--title", "2", "--per", "chapter", "--out", "stills", "--format", "jpg",
+                 "--prefix", "S_"});
+    ASSERT_EQ(stills.kind, CommandKind::SaveStills) << stills.error.toStdString();
+    EXPECT_EQ(stills.saveStills.source, "/work/movie.iso");
+    EXPECT_EQ(stills.saveStills.title, 2);
+    EXPECT_EQ(stills.saveStills.per, StillsPer::Chapter);
+    EXPECT_EQ(stills.saveStills.outFolder, "/work/stills");
+    EXPECT_EQ(stills.saveStills.format, RangeImageFormat::Jpg);
+    EXPECT_EQ(stills.saveStills.prefix, "S_");
+    EXPECT_EQ(Parse({"--save-stills", "movie.iso", "--title", "1", "--per", "shot", "--out", "o"}).saveStills.per,
+              StillsPer::Shot);
+
+    const CommandLine plainSheet = Parse({"--contact-sheet", "movie.iso", "--title", "1", "--out", "sheet.png"});
+    ASSERT_EQ(plainSheet.kind, CommandKind::ContactSheet) << plainSheet.error.toStdString();
+    const ContactSheetCommand& s = plainSheet.contactSheet;
+    EXPECT_EQ(s.outFile, "/work/sheet.png");
+    EXPECT_EQ(s.format, RangeImageFormat::Png);
+    EXPECT_EQ(s.columns, 4);
+    EXPECT_EQ(s.rows, 5);
+    EXPECT_FALSE(s.rowsGiven);
+    EXPECT_EQ(s.per, SheetTiles::Even);
+    const CommandLine fullSheet = Parse({"--contact-sheet", "/dev/sr0", "--title=3", "--out", "/tmp/a.JPG",
+                                         "--columns", "6", "--rows=2", "--per", "shot"});
+    ASSERT_EQ(fullSheet.kind, CommandKind::ContactSheet) << fullSheet.error.toStdString();
+    EXPECT_EQ(fullSheet.contactSheet.format, RangeImageFormat::Jpg);
+    EXPECT_EQ(fullSheet.contactSheet.columns, 6);
+    EXPECT_EQ(fullSheet.contactSheet.rows, 2);
+    EXPECT_TRUE(fullSheet.contactSheet.rowsGiven);
+    EXPECT_EQ(fullSheet.contactSheet.per, SheetTiles::Shot);
+    EXPECT_EQ(Parse({"--contact-sheet", "movie.iso", "--title", "1", "--out", "s.jpeg", "--per", "chapter"})
+                  .contactSheet.per,
+              SheetTiles::Chapter);
+
+    const struct {
+        QStringList args;
+        const char* error;
+    } bad[] = {
+        {{"--save-stills", "movie.iso", "--per", "shot", "--out", "o"}, "--save-stills needs --title"},
+        {{"--save-stills", "movie.iso", "--title", "1", "--out", "o"}, "--save-stills needs --per"},
+        {{"--save-stills", "movie.iso", "--title", "1", "--per", "shot"}, "--save-stills needs --out"},
+        {{"--save-stills", "movie.iso", "--title", "1", "--per", "scene", "--out", "o"}, "--per 'scene' is not shot or chapter"},
+        {{"--save-stills", "movie.iso", "--title", "1", "--per", "even", "--out", "o"}, "--per 'even' is not shot or chapter"},
+        {{"--save-stills", "gone.iso", "--title", "1", "--per", "shot", "--out", "o"}, "does not exist"},
+        {{"--save-stills", "movie.iso", "--title", "0", "--per", "shot", "--out", "o"}, "not a title number"},
+        {{"--save-stills", "movie.iso", "--title", "1", "--per", "shot", "--out", "o", "--from", "0"},
+         "--from is not used with --save-stills"},
+        {{"--save-stills", "movie.iso", "--title", "1", "--per", "shot", "--out", "o", "--prefix", "../x"},
+         "cannot begin a file name"},
+        {{"--contact-sheet", "movie.iso", "--out", "s.png"}, "--contact-sheet needs --title"},
+        {{"--contact-sheet", "movie.iso", "--title", "1"}, "--contact-sheet needs --out"},
+        {{"--contact-sheet", "movie.iso", "--title", "1", "--out", "s.gif"}, "does not end in .png or .jpg"},
+        {{"--contact-sheet", "movie.iso", "--title", "1", "--out", "sheets/"}, "needs a file ending in .png or .jpg"},
+        {{"--contact-sheet", "movie.iso", "--title", "1", "--out", "s.png", "--columns", "0"}, "not a whole number from 1 to 20"},
+        {{"--contact-sheet", "movie.iso", "--title", "1", "--out", "s.png", "--columns", "2.5"}, "not a whole number"},
+        {{"--contact-sheet", "movie.iso", "--title", "1", "--out", "s.png", "--rows", "many"}, "--rows 'many' is not a whole number"},
+        {{"--contact-sheet", "movie.iso", "--title", "1", "--out", "s.png", "--rows", "101"}, "from 1 to 100"},
+        {{"--contact-sheet", "movie.iso", "--title", "1", "--out", "s.png", "--per", "frame"}, "not even, shot or chapter"},
+        {{"--contact-sheet", "movie.iso", "--title", "1", "--out", "s.png", "--format", "jpg"}, "--format is not used with --contact-sheet"},
+        {{"--contact-sheet", "movie.iso", "--save-stills", "movie.iso"}, "cannot be given together"},
+        {{"--per", "shot"}, "--per is used only with --save-range, --save-stills or --contact-sheet"},
+        {{"--save-range", "movie.iso", "--title", "1", "--from", "0", "--to", "5", "--out", "o", "--per", "shot"},
+         "--per is not used with --save-range"},
+    };
+    for (const auto& c : bad) {
+        const CommandLine line = Parse(c.args);
+        const std::string name = c.args.join(' ').toStdString();
+        EXPECT_EQ(line.kind, CommandKind::Error) << name;
+        EXPECT_TRUE(line.error.contains(QLatin1String(c.error))) << name << ": " << line.error.toStdString();
+        const std::optional<CommandReply> reply = ReplyOf(line);
+        ASSERT_TRUE(reply) << name;
+        EXPECT_EQ(reply->exitStatus, 2) << name;
+    }
+    // They end as their run does.
+    EXPECT_FALSE(ReplyOf(stills));
+    EXPECT_FALSE(ReplyOf(plainSheet));
+    for (const char* word : {"--save-stills SOURCE", "--per shot|chapter", "--contact-sheet SOURCE", "--columns C",
+                             "--rows R", "--per even|shot|chapter"})
+        EXPECT_TRUE(UsageText().contains(QLatin1String(word))) << word;
+}

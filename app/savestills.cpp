@@ -1,0 +1,122 @@
+#include "app/savestills.h"
+
+#include "app/endsignals.h"
+#include "app/headlessrun.h"
+#include "capture/framejob.h"
+#include "capture/imagewriter.h"
+#include "disc/discsource.h"
+#include "disc/discstructure.h"
+#include "system/programpaths.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace framelift {
+
+namespace {
+
+constexpr int kProgressMs = 1000;
+
+QString Stretches(StillsPer per, qint64 n)
+{
+    if (per == StillsPer::Shot)
+        return n == 1 ? QStringLiteral("1 shot") : QStringLiteral("%1 shots").arg(n);
+    return n == 1 ? QStringLiteral("1 chapter") : QStringLiteral("%1 chapters").arg(n);
+}
+
+} // namespace
+
+int RunSaveStills(int argc, char** argv, const SaveStillsCommand& command)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Framelift"));
+    EndSignals endSignals;
+
+    const DiscSource source = ResolveDisc(command.source);
+    if (!source.ok())
+        return Failure(QStringLiteral("%1: %2").arg(command.source, source.problem));
+    const DiscStructure structure = ReadDiscStructure(source.path);
+    if (!structure.ok())
+        return Failure(DiscFailureText(structure.error, structure.detail));
+    if (!structure.Title(command.title))
+        return BadCommand(NoSuchTitleText(structure, command.title));
+
+    FrameJobPlan plan;
+    plan.disc = source.path;
+    plan.title = command.title;
+    plan.stills = command.per;
+    plan.request.folder = command.outFolder;
+    const ProgramPaths paths = ProgramPaths::Detect(QCoreApplication::applicationDirPath());
+    plan.request.prefix = command.prefix.isEmpty() ? SettingsPrefix(paths) : command.prefix;
+    plan.reader.deinterlace = PreferredDeinterlace(paths);
+    plan.request.format = command.format == RangeImageFormat::Jpg ? ImageFormat::Jpeg : ImageFormat::Png;
+    plan.request.discLabel = DiscLabel(source);
+
+    ImageWriter writer(8, ImageWriter::DefaultWorkers, nullptr, ImageWriter::Priority::Normal);
+    FrameJob job(writer, plan);
+    FrameJobResult result;
+    QElapsedTimer sinceLine;
+    QObject::connect(&job, &FrameJob::progressed, &app, [&](const FrameJobProgress& p) {
+        if (sinceLine.isValid() && sinceLine.elapsed() < kProgressMs)
+            return;
+        sinceLine.start();
+        if (p.scanned >= 0)
+            Say(QStringLiteral("finding the %1: %2% of the title read")
+                    .arg(command.per == StillsPer::Shot ? QStringLiteral("shots") : QStringLiteral("chapters' stills"))
+                    .arg(int(p.scanned * 100)));
+        else if (p.total >= 0)
+            Say(QStringLiteral("%1 of %2 stills saved").arg(p.saved).arg(p.total));
+    });
+    QObject::connect(&job, &FrameJob::finished, &app, [&](const FrameJobResult& r) {
+        result = r;
+        QCoreApplication::quit();
+    });
+    bool interrupted = false;
+    QObject::connect(&endSignals, &EndSignals::EndRequested, &app, [&] {
+        interrupted = true;
+        job.Cancel();
+    });
+    job.Start();
+    app.exec();
+
+    // Shots or chapters without a still are told, whatever else ended the run.
+    const QString without = result.withoutStill == 0
+        ? QString()
+        : QStringLiteral("%1 of %2 %3 black or fading throughout: no still")
+              .arg(Stretches(command.per, result.withoutStill))
+              .arg(result.stretches)
+              .arg(result.withoutStill == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    const QString gaps = result.gaps.empty() ? QString()
+                                             : QStringLiteral("the stills at %1 could not be read (%2 of %3 missing)")
+                                                   .arg(GapList(result.gaps))
+                                                   .arg(result.missing())
+                                                   .arg(result.total);
+    const QString done = QStringLiteral("%1 stills saved (%2 of title %3) in %4")
+                             .arg(result.saved)
+                             .arg(Stretches(command.per, result.stretches))
+                             .arg(plan.title)
+                             .arg(plan.request.folder);
+    switch (result.end) {
+    case FrameJobEnd::Done:
+        if (!without.isEmpty())
+            Say(without);
+        Say(done);
+        if (!gaps.isEmpty())
+            return Failure(gaps);
+        return 0;
+    case FrameJobEnd::OutOfRange: // a job of stills has no range to be out of
+    case FrameJobEnd::DiscFailed:
+        return Failure(DiscFailureText(result.discError, result.detail));
+    case FrameJobEnd::SaveFailed:
+        return Failure(SaveFailureText(result.saveFailure));
+    case FrameJobEnd::Cancelled:
+        break;
+    }
+    if (!gaps.isEmpty())
+        Say(gaps);
+    return Failure(QStringLiteral("%1: %2 stills saved before it stopped")
+                       .arg(interrupted ? QStringLiteral("interrupted") : QStringLiteral("cancelled"))
+                       .arg(result.saved));
+}
+
+} // namespace framelift

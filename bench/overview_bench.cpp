@@ -1,0 +1,197 @@
+// Shot detection and contact sheets on discs authored here, in the same run
+// as ffmpeg:
+//  - a film-like PAL title (grainy moving pictures, a cut every 4 s, 3
+//    minutes): the title scan and shot finder on one core (one thread), in
+//    frames a second and the multiple of real time, the cuts found against
+//    the cuts made; ffmpeg on one thread over the same VOBs with its scene
+//    detectors (scdet, and select='gt(scene,0.3)'), the same figures;
+//  - a 2-hour PAL title (the same 3 minutes played 40 times, so the title
+//    really is 2 hours long and the sheet's seeks really go that far): the
+//    default 4 x 5 contact sheet through `framelift --contact-sheet`, timed
+//    from outside, on both cores. Best of three.
+//
+//   overview_bench [workfolder]   (default: a temporary folder, removed after)
+#include "disc/framereader.h"
+#include "disc/stillpicker.h"
+#include "disc/titlescan.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace framelift;
+
+namespace {
+
+constexpr int kShotSeconds = 4;
+constexpr int kShots = 45; // 3 minutes
+constexpr int kRepeats = 40; // 2 hours
+constexpr double kRate = 25.0;
+
+bool Shell(const QString& script)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("bash"), {QStringLiteral("-euo"), QStringLiteral("pipefail"), QStringLiteral("-c"), script});
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A clip of kShots shots, each a different moving source with grain.
+bool Author(const QString& work)
+{
+    const QStringList sources = {
+        QStringLiteral("mandelbrot=s=720x576:r=25"),
+        QStringLiteral("testsrc2=s=720x576:r=25"),
+        QStringLiteral("life=s=720x576:r=25:mold=10:ratio=0.1:death_color=#202040:life_color=#c0a060"),
+        QStringLiteral("cellauto=s=720x576:r=25:rule=110"),
+        QStringLiteral("smptebars=s=720x576:r=25,hue=H=t"),
+        QStringLiteral("gradients=s=720x576:r=25:speed=0.05"),
+    };
+    QString graph;
+    QString inputs;
+    for (int i = 0; i < kShots; ++i) {
+        graph += QStringLiteral("%1:d=%2,noise=alls=10:allf=t,hue=h=%3,format=yuv420p[s%4];")
+                     .arg(sources[i % sources.size()])
+                     .arg(kShotSeconds)
+                     .arg(i * 37 % 360)
+                     .arg(i);
+        inputs += QStringLiteral("[s%1]").arg(i);
+    }
+    graph += inputs + QStringLiteral("concat=n=%1:v=1:a=0,setsar=16/15[v]").arg(kShots);
+    QFile script(work + "/graph.txt");
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write(graph.toUtf8());
+    script.close();
+    QString xml = "<dvdauthor dest=\"" + work + "/long\"><vmgm/><titleset><titles><pgc>";
+    for (int i = 0; i < kRepeats; ++i)
+        xml += "<vob file=\"" + work + "/clip.mpg\" chapters=\"0\"/>";
+    xml += "</pgc></titles></titleset></dvdauthor>";
+    QFile longXml(work + "/long.xml");
+    if (!longXml.open(QIODevice::WriteOnly))
+        return false;
+    longXml.write(xml.toUtf8());
+    longXml.close();
+    return Shell(QStringLiteral(
+                     "cd '%1'; ffmpeg -nostdin -hide_banner -loglevel error -y -filter_complex_script graph.txt "
+                     "-f lavfi -i anullsrc=r=48000:cl=stereo -map '[v]' -map 1:a -shortest "
+                     "-target pal-dvd -aspect 4:3 -b:v 2500k -c:a mp2 -b:a 128k clip.mpg; "
+                     "export VIDEO_FORMAT=PAL; dvdauthor -o film -t -v pal+4:3 clip.mpg >log 2>&1; "
+                     "dvdauthor -o film -T >>log 2>&1; dvdauthor -x long.xml >>log 2>&1")
+                     .arg(work));
+}
+
+struct Figures {
+    double seconds = 0;
+    int cuts = 0;
+};
+
+Figures Framelift(const QString& disc, qint64* frames)
+{
+    Figures best;
+    for (int pass = 0; pass < 3; ++pass) {
+        FrameReader reader;
+        if (!reader.Open(disc) || !reader.SelectTitle(1)) {
+            std::printf("cannot read %s: %s\n", qPrintable(disc), qPrintable(reader.ErrorDetail()));
+            return {};
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const TitleScan scan = ScanTitle(reader);
+        const std::vector<FrameStretch> shots = FindShots(scan.frames);
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        *frames = qint64(scan.frames.size());
+        if (pass == 0 || seconds < best.seconds)
+            best = {seconds, int(shots.size()) - 1};
+    }
+    return best;
+}
+
+Figures Ffmpeg(const QString& vobs, const QString& filter, const QRegularExpression& cut)
+{
+    Figures best;
+    for (int pass = 0; pass < 3; ++pass) {
+        QProcess p;
+        QElapsedTimer clock;
+        clock.start();
+        p.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("cat %1 | ffmpeg -nostdin -hide_banner -threads 1 -filter_threads 1 "
+                                                      "-i - -an -vf \"%2\" -f null - 2>&1")
+                                           .arg(vobs, filter)});
+        p.waitForFinished(-1);
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const int cuts = int(out.count(cut));
+        if (pass == 0 || seconds < best.seconds)
+            best = {seconds, cuts};
+    }
+    return best;
+}
+
+void Line(const char* who, const Figures& f, qint64 frames, double ratioTo)
+{
+    const double fps = frames / f.seconds;
+    std::printf("  %-42s %7.2f s  %7.0f fps  %6.1fx real time  %3d cuts  %5.2fx framelift's time\n", who, f.seconds,
+                fps, fps / kRate, f.cuts, f.seconds / ratioTo);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir temporary;
+    const QString work = argc > 1 ? QDir(argv[1]).absolutePath() : temporary.path();
+    QDir().mkpath(work);
+    if (!QFile::exists(work + "/long/VIDEO_TS/VTS_01_0.IFO")) {
+        std::printf("authoring a %d-minute film-like title and a 2-hour one in %s ...\n", kShots * kShotSeconds / 60,
+                    qPrintable(work));
+        if (!Author(work)) {
+            std::printf("authoring failed\n");
+            return 1;
+        }
+    }
+
+    std::printf("Shot detection over a %d s film-like PAL title (%d cuts made), one core:\n", kShots * kShotSeconds,
+                kShots - 1);
+    qint64 frames = 0;
+    const Figures ours = Framelift(work + "/film", &frames);
+    if (frames == 0)
+        return 1;
+    const QString vobs = work + "/film/VIDEO_TS/VTS_01_[1-9].VOB";
+    Line("framelift (scan + shots)", ours, frames, ours.seconds);
+    Line("ffmpeg scdet=threshold=10", Ffmpeg(vobs, "scdet=threshold=10", QRegularExpression("lavfi.scd.time")),
+         frames, ours.seconds);
+    Line("ffmpeg select='gt(scene,0.3)',showinfo",
+         Ffmpeg(vobs, "select='gt(scene,0.3)',showinfo", QRegularExpression("Parsed_showinfo.*pts_time")), frames,
+         ours.seconds);
+    std::printf("  target: at least 150x real time on one core: %s\n",
+                frames / ours.seconds / kRate >= 150 ? "met" : "NOT met");
+
+    std::printf("Contact sheet (4 x 5, spread evenly) of a 2-hour PAL title, both cores, the program timed from outside:\n");
+    double best = -1;
+    QString said;
+    for (int pass = 0; pass < 3; ++pass) {
+        QProcess p;
+        QElapsedTimer clock;
+        clock.start();
+        p.start(QStringLiteral(FRAMELIFT_PROGRAM_DIR "/framelift"),
+                {"--contact-sheet", work + "/long", "--title", "1", "--out", work + "/sheet.png"});
+        p.waitForFinished(-1);
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        said = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        if (p.exitCode() != 0) {
+            std::printf("  failed: %s\n", qPrintable(said));
+            return 1;
+        }
+        if (best < 0 || seconds < best)
+            best = seconds;
+    }
+    std::printf("  %s\n  %.2f s (target at most 30 s: %s)\n", qPrintable(said), best, best <= 30 ? "met" : "NOT met");
+    return 0;
+}

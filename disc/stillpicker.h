@@ -1,0 +1,48 @@
+#pragma once
+// Shots and the frame that stands for a stretch of a title, from the
+// measures of a title scan.
+//
+// A shot ends where the picture's make-up changes at once: its luma
+// histogram moves far from the frame before, or moves some way while the
+// pixels change much more than around it. Fades and dissolves change a
+// little each frame and cut nothing.
+//
+// A still stands for its stretch: the sharpest frame (variance of the
+// Laplacian) of the stretch's steadiest part, never a black frame and never
+// one of a fade. A stretch that holds nothing else has no still.
+#include "disc/discstructure.h"
+#include "disc/framemeasure.h"
+
+#include <optional>
+#include <vector>
+
+namespace framelift {
+
+struct FrameStretch {
+    qint64 first = 0;
+    qint64 last = 0; // inclusive
+    bool operator==(const FrameStretch&) const = default;
+};
+
+// The shots of a scanned title, in order, covering every frame measured.
+std::vector<FrameStretch> FindShots(const std::vector<FrameMeasure>& measures);
+
+// The frame standing for first..last; nothing when every frame of it is
+// black or fading (or none was measured).
+std::optional<qint64> PickStill(const std::vector<FrameMeasure>& measures, FrameStretch stretch);
+
+// Which stretches a run of stills is made of.
+enum class StillsPer { Shot, Chapter };
+
+struct StillChoice {
+    FrameStretch stretch;
+    std::optional<qint64> frame; // nothing: the stretch is black or fading throughout
+};
+
+// One choice per shot, or per chapter of the title (its chapters are exact
+// once a reader chose it). A chapter's still stands for its longest shot
+// that has one.
+std::vector<StillChoice> ChooseStills(const std::vector<FrameMeasure>& measures, StillsPer per,
+                                      const TitleInfo& title);
+
+} // namespace framelift

@@ -1,0 +1,159 @@
+// framelift --contact-sheet as a process, with no display: the sheet's
+// size, its header, the tiles' frames in its metadata and in the pixels of
+// the tiles themselves, evenly spread or one per shot or chapter; and the
+// exit statuses.
+#include "capture/contactsheet.h"
+#include "capture/imagemetadata.h"
+#include "framecode.h"
+#include "headlessprogram.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace framelift;
+using namespace framelift::test;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(FRAMELIFT_FIXTURE_DIR);
+
+// The sheet's layout, as the sheet draws it.
+constexpr int kMargin = 12, kGap = 8, kLabel = 22, kHeader = 60, kTileWidth = 320;
+
+QSize SheetSize(int columns, int rows, int tileHeight)
+{
+    return {2 * kMargin + columns * kTileWidth + (columns - 1) * kGap,
+            kMargin + kHeader + rows * (tileHeight + kLabel) + (rows - 1) * kGap + kMargin};
+}
+
+// The number tile i shows, read at the height of the disc's pictures.
+int TileNumber(const QImage& sheet, int i, int columns, int tileHeight, int pictureHeight)
+{
+    const int x = kMargin + (i % columns) * (kTileWidth + kGap);
+    const int y = kMargin + kHeader + (i / columns) * (tileHeight + kLabel + kGap);
+    const QImage tile = sheet.copy(x, y, kTileWidth, tileHeight);
+    return DecodeFrameNumber(
+        tile.scaled(pictureHeight * kTileWidth / tileHeight, pictureHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+// Pixels of the header far brighter than the sheet's paper: text is there.
+int InkInHeader(const QImage& sheet)
+{
+    int ink = 0;
+    for (int y = kMargin; y < kMargin + kHeader; ++y) {
+        for (int x = kMargin; x < sheet.width() / 2; ++x)
+            ink += qGray(sheet.pixel(x, y)) > 120;
+    }
+    return ink;
+}
+
+std::vector<qint64> Listed(const QString& text)
+{
+    std::vector<qint64> frames;
+    for (const QString& n : text.split(u' ', Qt::SkipEmptyParts))
+        frames.push_back(n.toLongLong());
+    return frames;
+}
+
+} // namespace
+
+TEST(ContactSheet, TilesSpreadEvenlyWithTheirFramesInMetadataAndPixels)
+{
+    const struct {
+        QString disc;
+        QStringList options;
+        QString file;
+        int columns, rows, tileHeight, pictureHeight;
+        qint64 titleFrames;
+        QString label;
+    } cases[] = {
+        {"movie.iso", {}, "sheet.png", 4, 5, 240, 576, 500, "MOVIE"},
+        {"ntsc.iso", {"--columns", "3", "--rows", "2"}, "sub/sheet.jpg", 3, 2, 240, 480, 300, "NTSC"},
+        {"wide.iso", {"--columns", "2", "--rows", "1"}, "wide.png", 2, 1, 180, 576, 500, "WIDE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disc.toStdString());
+        Headless h;
+        const QString out = h.folder.file(c.file);
+        const Headless::Result r
+            = h.run(QStringList{"--contact-sheet", kFixtures + u'/' + c.disc, "--title", "1", "--out", out} + c.options);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QImage sheet = QImage::fromData(bytes);
+        ASSERT_FALSE(sheet.isNull());
+        EXPECT_EQ(sheet.size(), SheetSize(c.columns, c.rows, c.tileHeight));
+        const ImageMetadata metadata = ReadImageMetadata(bytes);
+        const std::vector<qint64> frames = Listed(MetadataValue(metadata, "Framelift Frames"));
+        EXPECT_EQ(frames, EvenFrames(c.titleFrames, c.columns * c.rows));
+        EXPECT_EQ(MetadataValue(metadata, "Framelift Title"), "1");
+        EXPECT_EQ(MetadataValue(metadata, "Framelift Disc"), c.label);
+        EXPECT_GT(InkInHeader(sheet), 200) << "no header text";
+        // The first, a middle and the last tile show the frames listed.
+        for (const int i : {0, int(frames.size()) / 2, int(frames.size()) - 1})
+            EXPECT_EQ(TileNumber(sheet, i, c.columns, c.tileHeight, c.pictureHeight), frames[size_t(i)]) << "tile " << i;
+    }
+}
+
+TEST(ContactSheet, OneTilePerShotOrChapterNeverABlackOrFadingFrame)
+{
+    const struct {
+        const char* per;
+        size_t tiles;
+        int rows;
+    } cases[] = {{"shot", 5, 2}, {"chapter", 3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.per);
+        Headless h;
+        const QString out = h.folder.file("sheet.png");
+        const Headless::Result r
+            = h.run({"--contact-sheet", kFixtures + "/shots.iso", "--title", "1", "--out", out, "--per", c.per});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QImage sheet = QImage::fromData(bytes);
+        EXPECT_EQ(sheet.size(), SheetSize(4, c.rows, 240));
+        const std::vector<qint64> frames = Listed(MetadataValue(ReadImageMetadata(bytes), "Framelift Frames"));
+        ASSERT_EQ(frames.size(), c.tiles);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const qint64 f = frames[i];
+            // Black 400-424, fading 200-224 and 375-399, moving 100-159.
+            EXPECT_TRUE((f >= 0 && f < 100) || (f >= 160 && f < 200) || (f >= 225 && f < 375) || f >= 425) << f;
+            EXPECT_EQ(TileNumber(sheet, int(i), 4, 240, 576), f) << "tile " << i;
+        }
+    }
+}
+
+TEST(ContactSheet, ACommandTheDiscCannotSatisfyExitsTwoAFailureOne)
+{
+    Headless h;
+    h.folder.write("notes.txt", "not a disc");
+    const QString sheet = h.folder.file("sheet.png");
+    const struct {
+        QStringList args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"--contact-sheet", kFixtures + "/movie.iso", "--title", "2", "--out", sheet}, 2, "the disc has no title 2"},
+        {{"--contact-sheet", kFixtures + "/movie.iso", "--out", sheet}, 2, "--contact-sheet needs --title"},
+        {{"--contact-sheet", kFixtures + "/movie.iso", "--title", "1", "--out", sheet, "--per", "scene"}, 2,
+         "--per 'scene' is not even, shot or chapter"},
+        {{"--contact-sheet", h.folder.file("notes.txt"), "--title", "1", "--out", sheet}, 1, ""},
+        // The sheet's name is taken by a folder.
+        {{"--contact-sheet", kFixtures + "/movie.iso", "--title", "1", "--out", h.folder.path() + "/taken.png"}, 1,
+         "the contact sheet cannot be saved"},
+    };
+    QDir(h.folder.path()).mkdir("taken.png");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Headless::Result r = h.run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("framelift: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(sheet));
+}
