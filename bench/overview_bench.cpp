@@ -55,7 +55,7 @@ bool Author(const QString& work)
     QString graph;
     QString inputs;
     for (int i = 0; i < kShots; ++i) {
-        graph += QStringLiteral("%1:d=%2,noise=alls=10:allf=t,hue=h=%3,format=yuv420p[s%4];")
+        graph += QStringLiteral("%1,trim=duration=%2,setpts=PTS-STARTPTS,noise=alls=10:allf=t,hue=h=%3,format=yuv420p[s%4];")
                      .arg(sources[i % sources.size()])
                      .arg(kShotSeconds)
                      .arg(i * 37 % 360)
@@ -78,8 +78,8 @@ bool Author(const QString& work)
     longXml.write(xml.toUtf8());
     longXml.close();
     return Shell(QStringLiteral(
-                     "cd '%1'; ffmpeg -nostdin -hide_banner -loglevel error -y -filter_complex_script graph.txt "
-                     "-f lavfi -i anullsrc=r=48000:cl=stereo -map '[v]' -map 1:a -shortest "
+                     "cd '%1'; ffmpeg -nostdin -hide_banner -loglevel fatal -y -filter_complex_script graph.txt "
+                     "-f lavfi -i anullsrc=r=48000:cl=stereo -map '[v]' -map 0:a -shortest "
                      "-target pal-dvd -aspect 4:3 -b:v 2500k -c:a mp2 -b:a 128k clip.mpg; "
                      "export VIDEO_FORMAT=PAL; dvdauthor -o film -t -v pal+4:3 clip.mpg >log 2>&1; "
                      "dvdauthor -o film -T >>log 2>&1; dvdauthor -x long.xml >>log 2>&1")
