@@ -4,6 +4,7 @@
 
 #include "about/aboutform.h"
 #include "app/capturecommands.h"
+#include "app/contactsheetcommand.h"
 #include "app/framecommands.h"
 #include "app/navigationmenus.h"
 #include "settings/optionsdialog.h"
@@ -48,6 +49,7 @@ void MainForm::ApplyCaptions()
     openImageCommand->setText(T("035"));
     captureCommands->ApplyCaptions();
     frameCommands->ApplyCaptions();
+    contactSheet->ApplyCaptions();
     navigation->ApplyCaptions();
 
     // The About box builds its own caption, version line and description

@@ -78,6 +78,8 @@ FrameCommands::FrameCommands(Player& player, Settings& settings, const LanguageR
     markOut->setShortcut(Qt::Key_O);
     saveRange = editMenu->addAction(QStringLiteral("Save &Range"));
     saveRange->setShortcut(Qt::CTRL | Qt::Key_F6);
+    saveShotStills = editMenu->addAction(QStringLiteral("Save Shot Stills"));
+    saveChapterStills = editMenu->addAction(QStringLiteral("Save Chapter Stills"));
     // The shortcuts work while the window shows, not only while the menu is open.
     window->addActions({eachFrame, markIn, markOut, saveRange});
 
@@ -115,6 +117,9 @@ FrameCommands::FrameCommands(Player& player, Settings& settings, const LanguageR
     connect(markIn, &QAction::triggered, this, whenEditOn([this] { rangeSave->MarkIn(); }));
     connect(markOut, &QAction::triggered, this, whenEditOn([this] { rangeSave->MarkOut(); }));
     connect(saveRange, &QAction::triggered, this, whenEditOn([this] { rangeSave->SaveRange(); }));
+    connect(saveShotStills, &QAction::triggered, this, whenEditOn([this] { rangeSave->SaveStills(StillsPer::Shot); }));
+    connect(saveChapterStills, &QAction::triggered, this,
+            whenEditOn([this] { rangeSave->SaveStills(StillsPer::Chapter); }));
     connect(eachFrameButton, &QToolButton::clicked, this, toggle);
 
     connect(eachFrameCapture, &EachFrameCapture::switched, this, &FrameCommands::ShowOn);
@@ -156,6 +161,8 @@ void FrameCommands::ApplyCaptions()
     markIn->setText(lang_.Text(QStringLiteral("151")));
     markOut->setText(lang_.Text(QStringLiteral("152")));
     saveRange->setText(lang_.Text(QStringLiteral("153")));
+    saveShotStills->setText(lang_.Text(QStringLiteral("260")));
+    saveChapterStills->setText(lang_.Text(QStringLiteral("261")));
 }
 
 bool FrameCommands::eventFilter(QObject* watched, QEvent* event)

@@ -1,7 +1,8 @@
 #pragma once
 // The frame-exact commands of the Edit menu and their button: Each Frame
-// (Ctrl+F5, and the button in the tools strip), Mark In (I), Mark Out (O)
-// and Save Range (Ctrl+F6). They act only while the Edit menu is on, like
+// (Ctrl+F5, and the button in the tools strip), Mark In (I), Mark Out (O),
+// Save Range (Ctrl+F6), and Save Shot Stills and Save Chapter Stills (one
+// still per shot or chapter of the title shown). They act only while the Edit menu is on, like
 // the menu's other items. While any of their jobs saves, the picture shows
 // the frames saved and waiting; a failed save stops them all (the transport
 // reports it once), and opening a disc ends Each Frame and, for another
@@ -43,6 +44,8 @@ public:
     QAction* markIn = nullptr;
     QAction* markOut = nullptr;
     QAction* saveRange = nullptr;
+    QAction* saveShotStills = nullptr;
+    QAction* saveChapterStills = nullptr;
     QToolButton* eachFrameButton = nullptr;
 
     FrameJobQueue* jobs = nullptr;

@@ -70,6 +70,10 @@ FrameJobReport DescribeFrameJobEnd(const FrameJobResult& result, int title, qint
     if (!result.gaps.empty())
         report.Add(lang.Text(QStringLiteral("214")).arg(FormatGaps(result.gaps), QString::number(title)),
                    MsgIcon::Warning);
+    // Stills: the shots or chapters that had nothing but black or fading frames.
+    if (result.withoutStill > 0)
+        report.Add(lang.Text(QStringLiteral("267")).arg(result.withoutStill).arg(result.stretches),
+                   MsgIcon::Information);
     report.Add(DescribeNotSaved(notSaved, lang));
     return report;
 }

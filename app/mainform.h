@@ -30,6 +30,7 @@ namespace framelift {
 class AboutForm;
 class CaptureCommands;
 struct DiscSource;
+class ContactSheetCommand;
 class FrameCommands;
 class NavigationMenus;
 class OptionsDialog;
@@ -129,6 +130,7 @@ public:
     CaptureCommands* captureCommands = nullptr;
     // Each Frame and its button, Mark In, Mark Out and Save Range.
     FrameCommands* frameCommands = nullptr;
+    ContactSheetCommand* contactSheet = nullptr;
     // The Playback and Video menus, the frame-step buttons and the frame label.
     NavigationMenus* navigation = nullptr;
     // Preferences.ini, read at start-up.

@@ -49,14 +49,31 @@ void RangeDialog::SetRange(int title, const QString& first, const QString& last,
     SetProgress({});
 }
 
+void RangeDialog::SetStills(const QString& label)
+{
+    stills_ = true;
+    total_ = -1; // the first count known sets the bar
+    rangeLabel->setText(label);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    SetProgress({});
+}
+
 void RangeDialog::SetProgress(const FrameJobProgress& progress)
 {
+    if (stills_ && progress.total < 0) { // still scanning the title
+        const int percent = int(std::clamp(progress.scanned, 0.0, 1.0) * 100);
+        bar->setRange(0, 100);
+        bar->setValue(percent);
+        countLabel->setText(lang_.Text(QStringLiteral("265")).arg(percent));
+        return;
+    }
     if (progress.total >= 0 && progress.total != total_) { // the title ended before the Out mark
         total_ = progress.total;
         bar->setMaximum(int(std::min<qint64>(total_, std::numeric_limits<int>::max())));
     }
     bar->setValue(int(std::min<quint64>(progress.saved, quint64(bar->maximum()))));
-    QString text = lang_.Text(QStringLiteral("157")).arg(progress.saved).arg(total_);
+    QString text = lang_.Text(QLatin1String(stills_ ? "266" : "157")).arg(progress.saved).arg(total_);
     if (progress.secondsLeft >= 0)
         text += QStringLiteral("   ") + lang_.Text(QStringLiteral("158")).arg(FormatDuration(int(std::min(std::ceil(progress.secondsLeft), 1e8))));
     countLabel->setText(text);

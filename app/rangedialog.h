@@ -1,6 +1,7 @@
 #pragma once
 // The progress of a range being saved: which frames, how many are done of
-// how many, the time left, and Cancel (Esc cancels too). It does not block
+// how many, the time left, and Cancel (Esc cancels too). Stills of shots or
+// chapters show how much of the title was scanned first, then the stills. It does not block
 // the window: playback and the menus go on while it shows.
 #include "capture/framejob.h"
 #include "settings/languagereader.h"
@@ -20,6 +21,8 @@ public:
 
     // Frames first to last (inclusive) of the title, as numbers and time codes.
     void SetRange(int title, const QString& first, const QString& last, qint64 total);
+    // Stills, under the label: their count is known once the title was scanned.
+    void SetStills(const QString& label);
     void SetProgress(const FrameJobProgress& progress);
     // The range waits for the frame jobs asked for before it; its progress
     // replaces this once it starts.
@@ -40,6 +43,7 @@ public:
 private:
     const LanguageReader& lang_;
     qint64 total_ = 0;
+    bool stills_ = false;
 };
 
 } // namespace framelift

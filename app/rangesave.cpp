@@ -131,17 +131,11 @@ bool RangeSave::SaveRange()
     if (!host)
         return false;
     // The same range asked for again while it waits or saves: its dialog comes to the front.
-    for (const Range& r : ranges_) {
-        if (r.job && queue_.Contains(r.job) && r.job->Plan().title == in_->title && r.job->Plan().first == in_->frame
-            && r.job->Plan().last == out_->frame) {
-            if (r.dialog) {
-                r.dialog->show();
-                r.dialog->raise();
-                r.dialog->activateWindow();
-            }
-            return true;
-        }
-    }
+    const Mark in = *in_, out = *out_;
+    if (ShowQueued([&](const FrameJobPlan& p) {
+            return !p.stills && p.title == in.title && p.first == in.frame && p.last == out.frame;
+        }))
+        return true;
 
     FrameJobPlan plan;
     plan.disc = ResolveDisc(settings_.CurrentDrive).path;
@@ -158,8 +152,56 @@ bool RangeSave::SaveRange()
     auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
 
     auto* dialog = new RangeDialog(lang_, settings_.CancelCaption, window_);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->SetRange(plan.title, in_->timecode, out_->timecode, plan.last - plan.first + 1);
+    Queue(std::move(job), dialog);
+    return true;
+}
+
+bool RangeSave::SaveStills(StillsPer per)
+{
+    auto* host = dynamic_cast<CaptureHost*>(&player_);
+    if (!host)
+        return false;
+    const std::optional<Mark> here = MarkHere(); // tells the user when no title is shown
+    if (!here)
+        return false;
+    if (ShowQueued([&](const FrameJobPlan& p) { return p.stills == per && p.title == here->title; }))
+        return true;
+
+    FrameJobPlan plan;
+    plan.disc = ResolveDisc(settings_.CurrentDrive).path;
+    plan.title = here->title;
+    plan.stills = per;
+    plan.request = CaptureRequestOf(settings_);
+    if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_))
+        plan.reader.deinterlace = navigation->Deinterlace();
+    auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
+
+    auto* dialog = new RangeDialog(lang_, settings_.CancelCaption, window_);
+    dialog->setWindowTitle(lang_.Text(QLatin1String(per == StillsPer::Shot ? "260" : "261")));
+    dialog->SetStills(lang_.Text(QLatin1String(per == StillsPer::Shot ? "263" : "264")).arg(plan.title));
+    Queue(std::move(job), dialog);
+    return true;
+}
+
+bool RangeSave::ShowQueued(const std::function<bool(const FrameJobPlan&)>& same)
+{
+    for (const Range& r : ranges_) {
+        if (r.job && queue_.Contains(r.job) && same(r.job->Plan())) {
+            if (r.dialog) {
+                r.dialog->show();
+                r.dialog->raise();
+                r.dialog->activateWindow();
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void RangeSave::Queue(std::unique_ptr<FrameJob> job, RangeDialog* dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The job sends its progress on this thread; the connection dies with either end.
     connect(job.get(), &FrameJob::progressed, dialog, &RangeDialog::SetProgress);
     FrameJob* queued = job.get();
@@ -172,7 +214,6 @@ bool RangeSave::SaveRange()
     queue_.Add(std::move(job));
     if (!queue_.Running(queued))
         dialog->SetWaiting();
-    return true;
 }
 
 void RangeSave::Started(FrameJob* job)

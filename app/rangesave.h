@@ -4,15 +4,19 @@
 // every frame from In to Out inclusive from the disc, faster than real time
 // and without touching playback, with a progress dialog that can cancel it.
 // A range goes through the window's queue of frame jobs: one asked for while
-// another job saves waits its turn, its dialog saying so.
+// another job saves waits its turn, its dialog saying so. Stills of every
+// shot or chapter of the title shown go the same way, with the same dialog.
 #include "app/rangedialog.h"
 #include "capture/framejob.h"
+#include "disc/stillpicker.h"
 #include "settings/languagereader.h"
 #include "settings/settings.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,6 +44,9 @@ public:
               QProgressBar* movieProgress, QWidget* window, QObject* parent = nullptr);
     ~RangeSave() override;
 
+    // The frame of a title shown now; nothing when none is (the user is told).
+    std::optional<Mark> TitleShown() { return MarkHere(); }
+
     // False when no frame of a title is shown (the user is told).
     bool MarkIn();
     bool MarkOut();
@@ -50,6 +57,10 @@ public:
     // True when the range was queued (or is queued already: its dialog
     // comes to the front); otherwise the user was told why.
     bool SaveRange();
+    // One still per shot or chapter of the title shown. True when queued (or
+    // queued already: its dialog comes to the front); otherwise the user was
+    // told why.
+    bool SaveStills(StillsPer per);
 
     // The oldest range not saved yet, and its dialog.
     FrameJob* Job() const;
@@ -67,6 +78,10 @@ private:
     bool SetMark(std::optional<Mark>& mark, const char* key);
     std::optional<Mark> MarkHere();
     void ShowMarks();
+    // Queues the job with its dialog, and shows the dialog.
+    void Queue(std::unique_ptr<FrameJob> job, RangeDialog* dialog);
+    // The dialog of a job like this one that is still queued, brought to the front.
+    bool ShowQueued(const std::function<bool(const FrameJobPlan&)>& same);
     void Started(FrameJob* job);
     void Ended(FrameJob* job);
     void CloseDialog(RangeDialog* dialog);

@@ -177,6 +177,26 @@ constexpr KeyText kExtra[] = {
     // the window that runs.
     {"230", "The disc cannot be opened: %1."},
     {"231", "%1 could not be handed to the running Framelift window: %2."},
+    {"260", "Save Shot Stills"},
+    {"261", "Save Chapter Stills"},
+    {"262", "Contact Sheet..."},
+    {"263", "Stills of the shots of title %1"},
+    {"264", "Stills of the chapters of title %1"},
+    {"265", "Finding the shots: %1% of the title read"},
+    {"266", "%1 of %2 stills saved"},
+    {"267", "%1 of the %2 shots or chapters show only black or fading frames: they have no still."},
+    {"268", "Contact Sheet"},
+    {"269", "Columns:"},
+    {"270", "Rows:"},
+    {"271", "Tiles:"},
+    {"272", "Spread evenly"},
+    {"273", "One per shot"},
+    {"274", "One per chapter"},
+    {"275", "Save..."},
+    {"276", "Making the sheet: %1 of %2 tiles read"},
+    {"277", "The contact sheet could not be saved: %1"},
+    {"278", "The contact sheet could not be made: %1"},
+    {"279", "Close"},
 };
 
 template <std::size_t N>

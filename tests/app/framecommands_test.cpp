@@ -12,6 +12,8 @@
 #include "unprivileged.h"
 #include "waitfor.h"
 
+#include "app/contactsheetcommand.h"
+#include "app/contactsheetdialog.h"
 #include "app/eachframe.h"
 #include "app/framecommands.h"
 #include "app/framejobqueue.h"
@@ -19,11 +21,15 @@
 #include "app/progressmarks.h"
 #include "app/rangedialog.h"
 #include "app/rangesave.h"
+#include "capture/contactsheet.h"
+#include "capture/imagemetadata.h"
 #include "disc/timecode.h"
 #include "playback/snapshotoptions.h"
 #include "settings/languagekeys.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -677,4 +683,125 @@ TEST(FrameCommands, AFailedWriteStopsTheCaptureWithOneMessageAndCaptureWorksAgai
     ChildRun how;
     how.tmpfsBytes = kDiskBytes;
     ExpectChildRunPassed(RunCurrentTestAgainOnSmallDisks(how, base.path(), {"eachframe", "range"}));
+}
+
+// Save Shot Stills and Save Chapter Stills on the disc of shots cut at known
+// frames: the Save Range dialog shows the scan, then the stills; each still
+// is a steady, lit frame of its shot or chapter; a cancel says how many
+// stills were not saved; without a title on screen the user is told.
+TEST(FrameCommands, ShotAndChapterStillsGoThroughTheRangeDialog)
+{
+    const struct {
+        qint64 first, last;
+    } good[] = {{0, 99}, {160, 199}, {225, 299}, {300, 374}, {425, 499}}; // see make-shots-disc
+    auto isGood = [&](qint64 f) {
+        return std::any_of(std::begin(good), std::end(good), [f](const auto& g) { return f >= g.first && f <= g.last; });
+    };
+    FrameWindow w;
+    w.open(kFixtures + "/shots.iso", "SHOTS");
+    EXPECT_EQ(w.commands().saveShotStills->text(), "Save Shot Stills");
+    EXPECT_EQ(w.commands().saveChapterStills->text(), "Save Chapter Stills");
+    EXPECT_TRUE(w.form->editMenu->actions().contains(w.commands().saveShotStills));
+    EXPECT_TRUE(w.form->editMenu->actions().contains(w.commands().saveChapterStills));
+    w.show(120, 0.24f);
+
+    w.commands().saveShotStills->trigger();
+    ASSERT_NE(w.range().Dialog(), nullptr);
+    EXPECT_EQ(w.range().Dialog()->rangeLabel->text(), "Stills of the shots of title 1");
+    ASSERT_TRUE(w.jobsDone());
+    QList<SavedImage> images = ReadSavedImages(w.images());
+    ASSERT_EQ(images.size(), 5);
+    for (int i = 0; i < images.size(); ++i) {
+        EXPECT_EQ(images[i].pixels, images[i].frame) << images[i].name.toStdString();
+        EXPECT_TRUE(images[i].frame >= good[i].first && images[i].frame <= good[i].last) << images[i].frame;
+        EXPECT_EQ(images[i].disc, "SHOTS");
+    }
+
+    w.commands().saveChapterStills->trigger();
+    ASSERT_NE(w.range().Dialog(), nullptr);
+    EXPECT_EQ(w.range().Dialog()->rangeLabel->text(), "Stills of the chapters of title 1");
+    ASSERT_TRUE(w.jobsDone());
+    images = ReadSavedImages(w.images());
+    ASSERT_EQ(images.size(), 8);
+    for (int i = 5; i < 8; ++i) {
+        EXPECT_EQ(images[i].chapter, i - 4);
+        EXPECT_EQ(images[i].pixels, images[i].frame);
+        EXPECT_TRUE(isGood(images[i].frame)) << images[i].frame;
+    }
+    Pump(50);
+    EXPECT_TRUE(w.recorder.messages.isEmpty());
+
+    // Cancelled once the stills save: the user hears how many were not saved.
+    w.player->writer.setByteBudget(1);
+    w.commands().saveShotStills->trigger();
+    ASSERT_NE(w.range().Dialog(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return w.range().Job() && w.range().Job()->Progress().saved >= 1; }));
+    QTest::keyClick(w.range().Dialog(), Qt::Key_Escape);
+    ASSERT_TRUE(w.jobsDone());
+    Pump(50);
+    const qint64 saved = ReadSavedImages(w.images()).size() - 8;
+    ASSERT_EQ(w.recorder.messages.size(), saved < 5 ? 1 : 0);
+    if (saved < 5) {
+        EXPECT_EQ(w.recorder.messages[0].text, text("213").arg(5 - saved));
+    }
+
+    // No frame of a title on screen: told, nothing queued.
+    w.recorder.messages.clear();
+    w.player->shownFrame = -1;
+    w.commands().saveChapterStills->trigger();
+    ASSERT_EQ(w.recorder.messages.size(), 1);
+    EXPECT_EQ(w.recorder.messages[0].text, text("162"));
+    EXPECT_EQ(w.range().Job(), nullptr);
+}
+
+// File > Contact Sheet...: a dialog for the title shown that makes the sheet
+// on its own thread, shows it, makes it again when a choice changes, and
+// saves it where asked; without a title on screen the user is told.
+TEST(FrameCommands, TheContactSheetDialogPreviewsAndSavesTheTitlesSheet)
+{
+    FrameWindow w;
+    w.open();
+    ContactSheetCommand& c = *w.form->contactSheet;
+    EXPECT_EQ(c.action->text(), "Contact Sheet...");
+    EXPECT_TRUE(w.form->fileMenu->actions().contains(c.action));
+
+    w.player->shownFrame = -1; // a menu
+    c.action->trigger();
+    ASSERT_EQ(w.recorder.messages.size(), 1);
+    EXPECT_EQ(w.recorder.messages[0].text, text("162"));
+    EXPECT_EQ(c.Dialog(), nullptr);
+
+    w.show(40, 0.1f);
+    c.action->trigger();
+    ASSERT_NE(c.Dialog(), nullptr);
+    ContactSheetDialog& d = *c.Dialog();
+    EXPECT_FALSE(d.isModal()) << "the window goes on";
+    EXPECT_EQ(d.windowTitle(), "Contact Sheet");
+    ASSERT_TRUE(WaitFor([&] { return d.Sheet().ok(); }, 60000));
+    EXPECT_EQ(d.Sheet().frames, EvenFrames(500, 20));
+    EXPECT_FALSE(d.preview->pixmap().isNull());
+    EXPECT_TRUE(d.saveButton->isEnabled());
+
+    d.columns->setValue(2);
+    d.rows->setValue(1);
+    EXPECT_FALSE(d.saveButton->isEnabled()) << "nothing to save while the sheet is made again";
+    ASSERT_TRUE(WaitFor([&] { return d.Sheet().ok(); }, 60000));
+    EXPECT_EQ(d.Sheet().frames, EvenFrames(500, 2));
+    const QString file = w.folder.file("sheets/two.jpg");
+    ASSERT_TRUE(d.SaveTo(file));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_EQ(MetadataValue(ReadImageMetadata(bytes), "Framelift Frames"), "125 375");
+    EXPECT_EQ(QImage::fromData(bytes).size(), d.Sheet().image.size());
+    EXPECT_TRUE(w.recorder.messages.size() == 1) << "only the first refusal was said";
+
+    // Asked again, the same dialog comes to the front; closing it while a
+    // sheet is being made stops its thread.
+    c.action->trigger();
+    EXPECT_EQ(c.Dialog(), &d);
+    d.tiles->setCurrentIndex(1);
+    Pump(400);
+    d.close();
+    EXPECT_TRUE(WaitFor([&] { return c.Dialog() == nullptr; }, 10000));
 }

@@ -56,6 +56,8 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
         extra << QString::number(key);
     extra << "213" << "214" << "215"; // frame jobs: frames not saved, gaps, a range waiting its turn
     extra << "230" << "231"; // a path that holds no disc, a path that could not be handed over
+    for (int key = 260; key <= 279; ++key) // stills of shots and chapters, contact sheets
+        extra << QString::number(key);
     EXPECT_EQ(ExtraKeys(), extra);
     EXPECT_EQ(AllKeys(), keys + ExtraKeys());
     for (const QString& key : AllKeys())

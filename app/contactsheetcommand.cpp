@@ -1,0 +1,63 @@
+#include "app/contactsheetcommand.h"
+
+#include "app/contactsheetdialog.h"
+#include "app/rangesave.h"
+#include "disc/discsource.h"
+#include "playback/snapshotoptions.h"
+#include "system/filenames.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace framelift {
+
+ContactSheetCommand::ContactSheetCommand(Settings& settings, const LanguageReader& lang, RangeSave& rangeSave,
+                                         QMenu* fileMenu, QAction* before, QWidget* window)
+    : QObject(window)
+    , settings_(settings)
+    , lang_(lang)
+    , rangeSave_(rangeSave)
+    , window_(window)
+{
+    action = new QAction(QStringLiteral("Contact Sheet..."), fileMenu);
+    fileMenu->insertAction(before, action);
+    connect(action, &QAction::triggered, this, &ContactSheetCommand::Open);
+}
+
+ContactSheetDialog* ContactSheetCommand::Dialog() const
+{
+    return dialog_;
+}
+
+void ContactSheetCommand::ApplyCaptions()
+{
+    action->setText(lang_.Text(QStringLiteral("262")));
+}
+
+bool ContactSheetCommand::Open()
+{
+    if (dialog_) {
+        dialog_->show();
+        dialog_->raise();
+        dialog_->activateWindow();
+        return true;
+    }
+    const std::optional<RangeSave::Mark> here = rangeSave_.TitleShown(); // tells the user when none is
+    if (!here)
+        return false;
+    const DiscSource source = ResolveDisc(settings_.CurrentDrive);
+    SheetPlan plan;
+    plan.disc = source.path;
+    plan.title = here->title;
+    plan.discLabel = DiscLabel(source);
+    // The disc's label names nothing here: the sheet goes into the disc's
+    // image folder under a name of the program's own.
+    const QString file = ImageFolderPath(settings_) + u'/'
+        + SafeFolderName(QStringLiteral("Contact sheet title %1").arg(plan.title)) + QStringLiteral(".png");
+    dialog_ = new ContactSheetDialog(lang_, plan, file, window_);
+    dialog_->setAttribute(Qt::WA_DeleteOnClose);
+    dialog_->show();
+    return true;
+}
+
+} // namespace framelift

@@ -1,0 +1,40 @@
+#pragma once
+// File > Contact Sheet...: opens the contact sheet dialog for the title
+// shown (one dialog at a time; asked again, it comes to the front).
+#include "settings/languagereader.h"
+#include "settings/settings.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace framelift {
+
+class ContactSheetDialog;
+class RangeSave;
+
+class ContactSheetCommand : public QObject {
+    Q_OBJECT
+public:
+    // The item goes into fileMenu before `before`; the dialog belongs to window.
+    ContactSheetCommand(Settings& settings, const LanguageReader& lang, RangeSave& rangeSave, QMenu* fileMenu,
+                        QAction* before, QWidget* window);
+
+    QAction* action = nullptr;
+    void ApplyCaptions();
+    // True when the dialog shows; otherwise the user was told why.
+    bool Open();
+    ContactSheetDialog* Dialog() const;
+
+private:
+    Settings& settings_;
+    const LanguageReader& lang_;
+    RangeSave& rangeSave_;
+    QWidget* window_;
+    QPointer<ContactSheetDialog> dialog_;
+};
+
+} // namespace framelift
