@@ -8,7 +8,9 @@
 //  - a 2-hour PAL title (the same 3 minutes played 40 times, so the title
 //    really is 2 hours long and the sheet's seeks really go that far): the
 //    default 4 x 5 contact sheet through `framelift --contact-sheet`, timed
-//    from outside, on both cores. Best of three.
+//    from outside, on both cores. Best of three;
+//  - the shot detection again on the test disc of shots (build/fixtures),
+//    when it is there.
 //
 //   overview_bench [workfolder]   (default: a temporary folder, removed after)
 #include "disc/framereader.h"
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <vector>
 
 using namespace framelift;
 
@@ -89,6 +92,7 @@ bool Author(const QString& work)
 struct Figures {
     double seconds = 0;
     int cuts = 0;
+    std::vector<qint64> at; // where framelift cut
 };
 
 Figures Framelift(const QString& disc, qint64* frames)
@@ -106,8 +110,11 @@ Figures Framelift(const QString& disc, qint64* frames)
         const std::vector<FrameStretch> shots = FindShots(scan.frames);
         const double seconds = clock.nsecsElapsed() / 1e9;
         *frames = qint64(scan.frames.size());
-        if (pass == 0 || seconds < best.seconds)
-            best = {seconds, int(shots.size()) - 1};
+        if (pass == 0 || seconds < best.seconds) {
+            best = {seconds, int(shots.size()) - 1, {}};
+            for (size_t i = 1; i < shots.size(); ++i)
+                best.at.push_back(shots[i].first);
+        }
     }
     return best;
 }
@@ -128,7 +135,7 @@ Figures Ffmpeg(const QString& vobs, const QString& filter, const QRegularExpress
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         const int cuts = int(out.count(cut));
         if (pass == 0 || seconds < best.seconds)
-            best = {seconds, cuts};
+            best = {seconds, cuts, {}};
     }
     return best;
 }
@@ -165,6 +172,16 @@ int main(int argc, char** argv)
         return 1;
     const QString vobs = work + "/film/VIDEO_TS/VTS_01_[1-9].VOB";
     Line("framelift (scan + shots)", ours, frames, ours.seconds);
+    int made = 0;
+    QStringList extra;
+    for (const qint64 f : ours.at) {
+        if (f % (kShotSeconds * 25) == 0)
+            ++made;
+        else
+            extra << QString::number(f);
+    }
+    std::printf("  framelift's cuts: %d at the %d made, %d elsewhere (%s)\n", made, kShots - 1, int(extra.size()),
+                qPrintable(extra.mid(0, 20).join(u' ')));
     Line("ffmpeg scdet=threshold=10", Ffmpeg(vobs, "scdet=threshold=10", QRegularExpression("lavfi.scd.time")),
          frames, ours.seconds);
     Line("ffmpeg select='gt(scene,0.3)',showinfo",
@@ -172,6 +189,21 @@ int main(int argc, char** argv)
          ours.seconds);
     std::printf("  target: at least 150x real time on one core: %s\n",
                 frames / ours.seconds / kRate >= 150 ? "met" : "NOT met");
+
+    // The same on the test disc of shots (flat pictures, a low bit rate).
+    const QString shots = QStringLiteral(FRAMELIFT_FIXTURE_DIR "/shots");
+    if (QFile::exists(shots + "/VIDEO_TS/VTS_01_1.VOB")) {
+        std::printf("Shot detection over the 20 s test disc of shots (4 cuts made), one core:\n");
+        qint64 shotFrames = 0;
+        const Figures onShots = Framelift(shots, &shotFrames);
+        if (shotFrames > 0) {
+            const QString shotVobs = shots + "/VIDEO_TS/VTS_01_[1-9].VOB";
+            Line("framelift (scan + shots)", onShots, shotFrames, onShots.seconds);
+            Line("ffmpeg scdet=threshold=10",
+                 Ffmpeg(shotVobs, "scdet=threshold=10", QRegularExpression("lavfi.scd.time")), shotFrames,
+                 onShots.seconds);
+        }
+    }
 
     std::printf("Contact sheet (4 x 5, spread evenly) of a 2-hour PAL title, both cores, the program timed from outside:\n");
     double best = -1;
