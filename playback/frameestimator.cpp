@@ -9,6 +9,7 @@ namespace framelift {
 
 void FrameEstimator::Restart(quint64 shown)
 {
+    chapterTitle_ = -1;
     counting_ = true;
     base_ = shown;
     baseFrame_ = 0;
@@ -75,6 +76,26 @@ qint64 FrameEstimator::Frame(FrameRate rate, quint64 shown) const
         return -1;
     const qint64 since = shown > timeShown_ ? qint64(shown - timeShown_) / perFrame_ : 0;
     return std::max<qint64>(0, FrameAtMs(std::max<qint64>(0, timeMs_ - leadMs_), rate) + since);
+}
+
+void FrameEstimator::SetChapterStarts(int title, std::vector<qint64> startsMs)
+{
+    chapterTitle_ = title;
+    chapterStartsMs_ = std::move(startsMs);
+}
+
+int FrameEstimator::ChapterOf(qint64 frame, FrameRate rate) const
+{
+    if (chapterStartsMs_.empty() || frame < 0)
+        return 0;
+    const qint64 ms = MsOfFrame(frame, rate);
+    const auto passed = std::upper_bound(chapterStartsMs_.begin(), chapterStartsMs_.end(), ms);
+    return std::max(1, int(passed - chapterStartsMs_.begin()));
+}
+
+FrameRate FrameEstimator::RateOf(QSize codedSize)
+{
+    return codedSize.height() == 480 ? kNtscRate : kPalRate;
 }
 
 } // namespace framelift

@@ -11,7 +11,10 @@
 // Pure logic on the figures it is given, so it can be tested without a player.
 #include "disc/frameinfo.h"
 
+#include <QSize>
 #include <QtGlobal>
+
+#include <vector>
 
 namespace framelift {
 
@@ -39,6 +42,17 @@ public:
     bool counting() const { return counting_; }
     qint64 leadMs() const { return leadMs_; }
 
+    // libVLC's own chapter runs ahead with its time; the chapter whose start
+    // the frame has passed is the one it is in. The starts (ms, as libVLC
+    // lists them) are learnt once a title.
+    bool KnowsChaptersOf(int title) const { return title == chapterTitle_; }
+    void SetChapterStarts(int title, std::vector<qint64> startsMs);
+    // The chapter frame is in by those starts; 0 when they do not tell.
+    int ChapterOf(qint64 frame, FrameRate rate) const;
+
+    // DVD-Video knows two frame rates, told apart by the picture's height.
+    static FrameRate RateOf(QSize codedSize);
+
 private:
     bool counting_ = false;
     quint64 base_ = 0;       // pictures shown before the title's first
@@ -48,6 +62,8 @@ private:
     qint64 leadMs_ = 0;      // how far libVLC's time runs ahead of the picture
     int perFrame_ = 1;
     qint64 baseFrame_ = 0;   // the frame of the picture after base_, while counting
+    int chapterTitle_ = -1;  // the title chapterStartsMs_ belong to
+    std::vector<qint64> chapterStartsMs_;
 };
 
 } // namespace framelift

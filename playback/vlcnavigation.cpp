@@ -1,11 +1,11 @@
 // VlcPlayer's side of moving around a disc: titles, chapters, tracks,
 // angles and menus through libVLC's own calls, deinterlacing for playback
-// and stills, and the exact paused frame with its steps and jumps.
+// and stills, and the exact paused frame with its steps and jumps (playing
+// on from it is in vlcresume.cpp).
 #include "playback/vlcplayer.h"
 
 #include "capture/imageencoder.h"
 #include "disc/timecode.h"
-#include "playback/framematch.h"
 
 #include <vlc/vlc.h>
 
@@ -91,106 +91,7 @@ void VlcPlayer::ShowExact(const DecodedFrame& frame)
 {
     if (!active_)
         return;
-    if (isFullScreen())
-        fullScreen_->setFrame(frame.image, frame.displaySize);
-    else if (stage_)
-        stage_->setFrame(frame.image, frame.displaySize);
-}
-
-// Playing again from the frame on screen. libVLC seeks a DVD to the start
-// of a VOBU after the time asked for, up to a second after it, so it is sent
-// a little before; the frame stays on screen, and the sound off, until its
-// pictures get to it (CheckResume), and they are shown from there.
-void VlcPlayer::ResumeFromExact()
-{
-    const FrameInfo at = exact_.frame().info;
-    const FrameRate rate = exact_.title().rate;
-    paused_ = false;
-    repeatWatch_ = Resumed;
-    if (exact_.state() != PausedFrame::State::Shown || !at.known()) {
-        exact_.Release();
-        libvlc_media_player_set_pause(mp_, 0);
-        return;
-    }
-    exact_.Resume();
-    resumeTarget_ = at.frame;
-    resumeShownFrom_ = frames_.displayed(); // pictures from before the seek do not count
-    resumeClock_.start();
-    libvlc_audio_set_mute(mp_, SoundOff() ? 1 : 0);
-    const TitleInfo& title = exact_.title();
-    const qint64 ms = MsOfFrame(at.frame, rate) - PausedFrame::ResumeLeadMs;
-    estimator_.Seeked();
-    // Near the chapter's start, the chapter itself: it starts exactly where it says.
-    const int chapter = title.ChapterOf(at.frame);
-    const bool fromChapter = chapter > 0 && chapter <= title.chapters.size() && ms <= title.chapters[chapter - 1].startMs;
-    const bool otherTitle = libvlc_media_player_get_title(mp_) != at.title;
-    pendingSeek_ = {at.title, fromChapter ? chapter : 0, fromChapter ? -1 : std::max<qint64>(0, ms), otherTitle};
-    ApplyPendingSeek(); // the title first when it is another; the rest once libVLC plays it
-    libvlc_media_player_set_pause(mp_, 0);
-}
-
-// A picture of the player while it plays up to the frame on screen: known
-// once it matches a frame around it; from that frame on, the player's
-// pictures are shown again. True when the picture is to be shown.
-bool VlcPlayer::CheckResume(const QImage& picture, quint64 shownAs)
-{
-    if (exact_.state() != PausedFrame::State::Resuming)
-        return true;
-    std::optional<qint64> frame;
-    if (shownAs > resumeShownFrom_) {
-        frame = exact_.Locate(picture);
-        // The frames around it are still being read: the frame on screen
-        // itself is known already, and a title's or a chapter's first
-        // picture can come before they are.
-        const DecodedFrame& target = exact_.frame();
-        if (!frame && exact_.Busy() && target.image && target.image->size() == picture.size()
-            && ThumbnailDistance(MakeThumbnail(picture), MakeThumbnail(*target.image)) <= kSameFrameDistance)
-            frame = target.info.frame;
-    }
-    if (frame)
-        estimator_.Rebase(shownAs, *frame); // counting from a known frame is exact
-    if ((frame && *frame >= resumeTarget_) || resumeClock_.hasExpired(kResumeCapMs)) {
-        resumedAt_ = frame.value_or(-1);
-        exact_.Release();
-        libvlc_audio_set_mute(mp_, SoundOff() ? 1 : 0);
-        return true;
-    }
-    return false;
-}
-
-// Another move while playing up to the exact frame: the player's own
-// pictures (and sound) from here on, and the resume's seek, if libVLC has
-// not taken it yet, never overrides the newer move.
-void VlcPlayer::EndResume()
-{
-    pendingSeek_ = {};
-    deferred_.reset();
-    if (exact_.state() != PausedFrame::State::Resuming)
-        return;
-    exact_.Release();
-    libvlc_audio_set_mute(mp_, SoundOff() ? 1 : 0);
-}
-
-void VlcPlayer::ApplyPendingSeek()
-{
-    if (pendingSeek_.title <= 0)
-        return;
-    const int title = libvlc_media_player_get_title(mp_);
-    if (title != pendingSeek_.title) {
-        // Sent there once libVLC has opened the disc (a title or a menu).
-        if (title >= 0 && !pendingSeek_.titleAsked) {
-            pendingSeek_.titleAsked = true;
-            libvlc_media_player_set_title(mp_, pendingSeek_.title);
-        }
-        return;
-    }
-    // A title just chosen starts at its first chapter by itself.
-    if (pendingSeek_.chapter > (pendingSeek_.newTitle ? 1 : 0))
-        libvlc_media_player_set_chapter(mp_, pendingSeek_.chapter - 1);
-    else if (pendingSeek_.chapter == 0 && pendingSeek_.ms >= 0)
-        libvlc_media_player_set_time(mp_, pendingSeek_.ms);
-    estimator_.Seeked();
-    pendingSeek_ = {};
+    paint(frame.image, frame.displaySize);
 }
 
 int VlcPlayer::PicturesPerFrame() const
@@ -218,7 +119,7 @@ bool VlcPlayer::GoToFrame(int title, qint64 frame)
     if (!paused_) {
         // Paused without looking for the picture: the frame asked for replaces it.
         paused_ = true;
-        repeatWatch_ = Paused;
+        output_.SetWatch(VlcVideoOutput::Paused);
         if (Current() && libvlc_media_player_can_pause(mp_))
             libvlc_media_player_set_pause(mp_, 1);
     }
@@ -498,7 +399,7 @@ void VlcPlayer::ShowDiscMenu(DiscMenu menu)
     if (paused_) {
         // A menu waits for the viewer's keys: it plays.
         paused_ = false;
-        repeatWatch_ = Resumed;
+        output_.SetWatch(VlcVideoOutput::Resumed);
         libvlc_media_player_set_pause(mp_, 0);
     }
     libvlc_media_player_set_title(mp_, 0);

@@ -34,10 +34,6 @@ const char* const kOwnArgs[] = {
     "--deinterlace-mode=yadif",
 };
 
-// A decoder may hold a few pictures for reordering; the pool grows beyond
-// this when the stage or the snapshot writer still hold frames.
-constexpr unsigned kDecoderBuffers = 3;
-
 } // namespace
 
 VlcPlayer::VlcPlayer(const QStringList& extraVlcArgs, QWidget* stageParent)
@@ -58,9 +54,7 @@ VlcPlayer::VlcPlayer(const QStringList& extraVlcArgs, QWidget* stageParent)
         libvlc_release(vlc_);
         throw PlayerError("libVLC could not create a media player");
     }
-    libvlc_video_set_callbacks(mp_, &VlcPlayer::lockCallback, &VlcPlayer::unlockCallback,
-                               &VlcPlayer::displayCallback, this);
-    libvlc_video_set_format_callbacks(mp_, &VlcPlayer::formatCallback, &VlcPlayer::cleanupCallback);
+    output_.Attach(mp_, this, [this] { showLatestFrame(); });
     libvlc_event_manager_t* events = libvlc_media_player_event_manager(mp_);
     for (auto type : {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError})
         libvlc_event_attach(events, type, &VlcPlayer::eventCallback, this);
@@ -104,62 +98,6 @@ VlcPlayer::~VlcPlayer()
 }
 
 // ---- libVLC's threads ---------------------------------------------------------
-
-unsigned VlcPlayer::formatCallback(void** opaque, char* chroma, unsigned* width, unsigned* height,
-                                   unsigned* pitches, unsigned* lines)
-{
-    auto* self = static_cast<VlcPlayer*>(*opaque);
-    // RV32 is 0x00RRGGBB in native order: QImage::Format_RGB32 as it stands.
-    std::memcpy(chroma, "RV32", 4);
-    self->frames_.configure(QSize(int(*width), int(*height)));
-    pitches[0] = *width * 4;
-    lines[0] = (*height + 15) / 16 * 16;
-    return kDecoderBuffers;
-}
-
-void VlcPlayer::cleanupCallback(void* opaque)
-{
-    static_cast<VlcPlayer*>(opaque)->frames_.release();
-}
-
-void* VlcPlayer::lockCallback(void* opaque, void** planes)
-{
-    FramePool::Buffer* buffer = static_cast<VlcPlayer*>(opaque)->frames_.acquire();
-    planes[0] = buffer ? buffer->pixels : nullptr;
-    return buffer;
-}
-
-void VlcPlayer::unlockCallback(void* opaque, void* picture, void* const*)
-{
-    if (picture)
-        static_cast<VlcPlayer*>(opaque)->frames_.unlock(static_cast<FramePool::Buffer*>(picture));
-}
-
-void VlcPlayer::displayCallback(void* opaque, void* picture)
-{
-    auto* self = static_cast<VlcPlayer*>(opaque);
-    if (!picture)
-        return;
-    const int watch = self->repeatWatch_.load();
-    auto* buffer = static_cast<FramePool::Buffer*>(picture);
-    // Pictures of a start the window stopped (libVLC not stopped yet) never show.
-    const int running = self->running_.load();
-    if (running == 0 || running != self->wanted_.load()) {
-        self->frames_.unlock(buffer);
-        return;
-    }
-    const bool fresh = self->frames_.display(buffer, watch != Counting);
-    // Every new picture goes into the history of frames shown (shared, not copied).
-    if (fresh)
-        self->exact_.history().AddShown(buffer->image, self->frames_.displayed());
-    int resumed = Resumed;
-    if (fresh && watch == Resumed)
-        self->repeatWatch_.compare_exchange_strong(resumed, Counting);
-    // One repaint request in flight at a time: a busy window skips frames
-    // instead of queueing them.
-    if (!self->framePosted_.exchange(true))
-        QMetaObject::invokeMethod(self, [self] { self->showLatestFrame(); }, Qt::QueuedConnection);
-}
 
 void VlcPlayer::eventCallback(const libvlc_event_t* event, void* opaque)
 {
@@ -213,7 +151,6 @@ void VlcPlayer::handleEvent(Event event, int session)
 
 void VlcPlayer::showLatestFrame()
 {
-    framePosted_ = false;
     if (!active_)
         return;
     quint64 shownAs = 0;
@@ -232,12 +169,16 @@ void VlcPlayer::showLatestFrame()
     // playing up to it after a resume.
     if (!CheckResume(*frame, shownAs) || (paused_ && ExactShown()))
         return;
-    const QSize display = DisplaySize(frame->size(), sarNum_, sarDen_);
+    paint(frame, DisplaySize(frame->size(), sarNum_, sarDen_));
+}
+
+void VlcPlayer::paint(std::shared_ptr<const QImage> frame, QSize displaySize)
+{
     // The window's stage is hidden behind the full-screen view: one paint is enough.
-    if (isFullScreen())
-        fullScreen_->setFrame(frame, display);
+    if (fullScreen_.Showing())
+        fullScreen_.SetFrame(std::move(frame), displaySize);
     else if (stage_)
-        stage_->setFrame(frame, display);
+        stage_->setFrame(std::move(frame), displaySize);
 }
 
 // The sample aspect comes from the stream's track description, which libVLC
@@ -280,11 +221,10 @@ void VlcPlayer::begin()
     wanted_ = session;
     active_ = true;
     paused_ = false;
-    repeatWatch_ = Counting;
+    output_.SetWatch(VlcVideoOutput::Counting);
     ended_ = false;
     framesAtStart_ = frames_.displayed();
     estimator_.Restart(framesAtStart_);
-    chapterTitle_ = -1;
     lastTitle_ = {};
     seekTarget_ = -1;
     sarNum_ = sarDen_ = 0;
@@ -321,10 +261,7 @@ void VlcPlayer::stopNow()
     exact_.Release();
     frames_.clearCurrent();
     // Nothing left to show full screen: the window, with its controls, comes back.
-    if (isFullScreen())
-        fullScreen_->hide();
-    if (fullScreen_)
-        fullScreen_->setFrame(nullptr, {});
+    fullScreen_.Hide();
     if (stage_)
         stage_->setFrame(nullptr, {});
 }
@@ -348,7 +285,7 @@ void VlcPlayer::StartPlayback()
                 return;
             }
             paused_ = false;
-            repeatWatch_ = Resumed;
+            output_.SetWatch(VlcVideoOutput::Resumed);
             if (Current()) // otherwise it plays as soon as libVLC has opened it
                 libvlc_media_player_set_pause(mp_, 0);
         }
@@ -367,14 +304,14 @@ void VlcPlayer::PausePlayback()
     if (exact_.state() == PausedFrame::State::Resuming) {
         // Not there yet: the frame on screen is still the one to pause on.
         paused_ = true;
-        repeatWatch_ = Paused;
+        output_.SetWatch(VlcVideoOutput::Paused);
         exact_.Hold();
         libvlc_media_player_set_pause(mp_, 1);
         libvlc_audio_set_mute(mp_, muted_ ? 1 : 0);
         return;
     }
     paused_ = true;
-    repeatWatch_ = Paused;
+    output_.SetWatch(VlcVideoOutput::Paused);
     // libVLC stops an input it cannot pause yet (still opening); the Playing
     // event pauses it instead.
     if (Current() && libvlc_media_player_can_pause(mp_)) {
@@ -417,88 +354,25 @@ void VlcPlayer::SkipSeconds(int seconds)
     estimator_.Seeked();
 }
 
-std::optional<qint64> VlcPlayer::MoveBaseMs() const
-{
-    if (deferred_)
-        return deferred_->ms;
-    if (exact_.state() == PausedFrame::State::Resuming && frames_.displayed() <= resumeShownFrom_)
-        return MsOfFrame(resumeTarget_, exact_.title().rate);
-    return std::nullopt;
-}
-
-void VlcPlayer::SendDeferred()
-{
-    if (deferred_->position) {
-        libvlc_media_player_set_position(mp_, *deferred_->position);
-        seekTarget_ = *deferred_->position;
-        seekClock_.start();
-    } else {
-        libvlc_media_player_set_time(mp_, deferred_->ms);
-    }
-    estimator_.Seeked();
-    deferred_->sentClock.start();
-}
-
-// With each picture: a deferred move goes out; a moment later, if libVLC's
-// clock is far from it, it goes out once more; then it is done.
-void VlcPlayer::CheckDeferred()
-{
-    if (!deferred_ || paused_)
-        return;
-    if (!deferred_->sent) {
-        deferred_->sent = true;
-        SendDeferred();
-        return;
-    }
-    if (!deferred_->sentClock.hasExpired(kDeferredCheckMs))
-        return;
-    const libvlc_time_t now = libvlc_media_player_get_time(mp_);
-    if (!deferred_->resent && now >= 0 && std::llabs(now - deferred_->ms) > kDeferredSlackMs) {
-        deferred_->resent = true;
-        SendDeferred();
-        return;
-    }
-    deferred_.reset();
-}
-
 void VlcPlayer::SwitchFullScreen()
 {
-    if (isFullScreen()) {
-        fullScreen_->hide();
-        fullScreen_->setFrame(nullptr, {});
-        if (stage_) {
-            if (ExactShown())
-                stage_->setFrame(exact_.frame().image, exact_.frame().displaySize);
-            else
-                stage_->setFrame(frames_.current(), displaySize());
-            stage_->setFocus();
-        }
+    const bool exact = ExactShown();
+    std::shared_ptr<const QImage> frame = exact ? exact_.frame().image : frames_.current();
+    const QSize size = exact ? exact_.frame().displaySize : displaySize();
+    if (!fullScreen_.Showing()) {
+        fullScreen_.Show(std::move(frame), size);
         return;
     }
-    if (!fullScreen_) {
-        fullScreen_ = std::make_unique<StageWidget>();
-        // The view is not a window of its own for the program: closing the
-        // main window ends the program even while it shows.
-        fullScreen_->setAttribute(Qt::WA_QuitOnClose, false);
-        fullScreen_->setFullScreenView(true);
-        fullScreen_->setWindowTitle(QStringLiteral("Framelift"));
-        connect(fullScreen_.get(), &StageWidget::navigate, this, [this](StageWidget::Navigate a) { navigate(a); });
-        // Queued: the view is hidden outside its own event handler.
-        connect(fullScreen_.get(), &StageWidget::leaveFullScreenRequested, this,
-                [this] { if (isFullScreen()) SwitchFullScreen(); }, Qt::QueuedConnection);
+    fullScreen_.Hide();
+    if (stage_) {
+        stage_->setFrame(std::move(frame), size);
+        stage_->setFocus();
     }
-    if (ExactShown())
-        fullScreen_->setFrame(exact_.frame().image, exact_.frame().displaySize);
-    else
-        fullScreen_->setFrame(frames_.current(), displaySize());
-    fullScreen_->showFullScreen();
-    fullScreen_->activateWindow();
-    fullScreen_->setFocus();
 }
 
 bool VlcPlayer::isFullScreen() const
 {
-    return fullScreen_ && fullScreen_->isVisible();
+    return fullScreen_.Showing();
 }
 
 void VlcPlayer::navigate(StageWidget::Navigate action)
@@ -543,22 +417,12 @@ DecodedFrame VlcPlayer::CurrentFrame()
     return frame;
 }
 
-namespace {
-
-// DVD-Video knows two frame rates, told apart by the picture's height.
-FrameRate RateOf(QSize codedSize)
-{
-    return codedSize.height() == 480 ? kNtscRate : kPalRate;
-}
-
-} // namespace
-
 // Shows the estimator what libVLC says now. libVLC counts the disc's
 // titles with the menus as title 0, so its number is the disc's own.
 void VlcPlayer::ObservePosition(QSize codedSize)
 {
     estimator_.Observe(libvlc_media_player_get_title(mp_), libvlc_media_player_get_time(mp_), frames_.displayed(),
-                       RateOf(codedSize));
+                       FrameEstimator::RateOf(codedSize));
 }
 
 // Which frame is on screen while the disc plays, as well as libVLC lets us
@@ -570,35 +434,35 @@ FrameInfo VlcPlayer::EstimateFrameInfo(QSize codedSize, quint64 shownAs)
     if (!active_)
         return info;
     ObservePosition(codedSize);
-    const FrameRate rate = RateOf(codedSize);
+    const FrameRate rate = FrameEstimator::RateOf(codedSize);
     const int title = libvlc_media_player_get_title(mp_);
     if (title <= 0)
         return info; // a menu, or not known yet: no title, no frame of one
     info.title = title;
     info.frame = estimator_.Frame(rate, shownAs);
-    // libVLC's own chapter runs ahead with its time; the chapter whose start
-    // the frame has passed is the one it is in.
-    if (title != chapterTitle_) {
-        chapterTitle_ = title;
-        chapterStartsMs_.clear();
-        libvlc_chapter_description_t** chapters = nullptr;
-        const int count = title >= 0 ? libvlc_media_player_get_full_chapter_descriptions(mp_, title, &chapters) : -1;
-        for (int i = 0; i < count; ++i)
-            chapterStartsMs_.push_back(chapters[i]->i_time_offset);
-        if (count > 0)
-            libvlc_chapter_descriptions_release(chapters, unsigned(count));
-    }
-    if (!chapterStartsMs_.empty() && info.frame >= 0) {
-        const qint64 ms = MsOfFrame(info.frame, rate);
-        info.chapter = int(std::upper_bound(chapterStartsMs_.begin(), chapterStartsMs_.end(), ms) - chapterStartsMs_.begin());
-        info.chapter = std::max(1, info.chapter);
-    } else {
+    if (!estimator_.KnowsChaptersOf(title))
+        estimator_.SetChapterStarts(title, ChapterStartsMs(title));
+    info.chapter = estimator_.ChapterOf(info.frame, rate);
+    if (info.chapter == 0) {
         const int chapter = libvlc_media_player_get_chapter(mp_);
         info.chapter = chapter >= 0 ? chapter + 1 : 0;
     }
     info.timecode = FormatTimecode(info.frame, rate);
     info.exact = false;
     return info;
+}
+
+// Where libVLC says the title's chapters start (ms).
+std::vector<qint64> VlcPlayer::ChapterStartsMs(int title) const
+{
+    std::vector<qint64> starts;
+    libvlc_chapter_description_t** chapters = nullptr;
+    const int count = libvlc_media_player_get_full_chapter_descriptions(mp_, title, &chapters);
+    for (int i = 0; i < count; ++i)
+        starts.push_back(chapters[i]->i_time_offset);
+    if (count > 0)
+        libvlc_chapter_descriptions_release(chapters, unsigned(count));
+    return starts;
 }
 
 void VlcPlayer::AddMediaItem(const QString& address, const QStringList& options, int, int)

@@ -19,9 +19,11 @@
 #include "playback/discnavigation.h"
 #include "playback/frameestimator.h"
 #include "playback/framepool.h"
+#include "playback/fullscreenview.h"
 #include "playback/pausedframe.h"
 #include "playback/player.h"
 #include "playback/stagewidget.h"
+#include "playback/vlcvideooutput.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -105,7 +107,7 @@ public:
     quint64 framesDisplayed() const { return frames_.displayed(); }
     int outputVolume() const;                           // libVLC's own figure; -1 without output
     bool isFullScreen() const;
-    StageWidget* fullScreenView() const { return fullScreen_.get(); }
+    StageWidget* fullScreenView() const { return fullScreen_.view(); }
     PausedFrame& pausedFrame() { return exact_; }
     FrameHistory& history() { return exact_.history(); }
     quint64 framesShown() const { return frames_.displayed(); }
@@ -130,18 +132,14 @@ private:
         qint64 time = 0, length = 0; // ms
     };
 
-    // libVLC callbacks (libVLC's threads).
-    static unsigned formatCallback(void** opaque, char* chroma, unsigned* width, unsigned* height,
-                                   unsigned* pitches, unsigned* lines);
-    static void cleanupCallback(void* opaque);
-    static void* lockCallback(void* opaque, void** planes);
-    static void unlockCallback(void* opaque, void* picture, void* const* planes);
-    static void displayCallback(void* opaque, void* picture);
+    // libVLC's events (libVLC's threads).
     static void eventCallback(const libvlc_event_t* event, void* opaque);
 
     // The window's thread.
     void handleEvent(Event event, int session);
     void showLatestFrame();
+    // Paints frame on the stage on screen: the window's or the full-screen view.
+    void paint(std::shared_ptr<const QImage> frame, QSize displaySize);
     void checkEndHold();
     void begin();
     void stopNow();
@@ -154,16 +152,18 @@ private:
     void updateSampleAspect();
     FrameInfo EstimateFrameInfo(QSize codedSize, quint64 shownAs);
     void ObservePosition(QSize codedSize);
+    std::vector<qint64> ChapterStartsMs(int title) const;
+    // Playing on from an exact frame (vlcresume.cpp).
+    void ResumeFromExact();
+    bool CheckResume(const QImage& picture, quint64 shownAs);
+    void EndResume();
+    void ApplyPendingSeek();
     // Navigation (vlcnavigation.cpp).
     void FindPausedFrame();
     void ShowExact(const DecodedFrame& frame);
-    void ResumeFromExact();
-    void EndResume();
-    void ApplyPendingSeek();
     void ApplyDeinterlace();
     int PicturesPerFrame() const;
     bool ExactShown() const; // an exact frame is on screen (paused, or playing up to it)
-    bool CheckResume(const QImage& picture, quint64 shownAs);
     // Muted, or playing unseen up to an exact frame.
     bool SoundOff() const { return muted_ || exact_.state() == PausedFrame::State::Resuming; }
     bool ExactPaused();
@@ -177,11 +177,6 @@ private:
     libvlc_media_t* media_ = nullptr;
 
     FramePool frames_;
-    std::atomic<bool> framePosted_{false};
-    // Paused, or resumed without a new picture yet: libVLC shows the paused
-    // picture again meanwhile, which is no new frame.
-    enum RepeatWatch { Counting, Paused, Resumed };
-    std::atomic<int> repeatWatch_{Counting};
     // Each start has its number. Events and pictures of any start but the
     // one the window waits for are ignored.
     int lastSession_ = 0;
@@ -194,8 +189,6 @@ private:
 
     bool itemLoaded_ = false;    // an item was added and not cleared
     FrameEstimator estimator_;
-    int chapterTitle_ = -1;            // the title chapterStartsMs_ belong to
-    std::vector<qint64> chapterStartsMs_;
     bool active_ = false;         // started and not stopped
     bool paused_ = false;
     bool ended_ = false;
@@ -257,13 +250,16 @@ private:
     std::unique_ptr<CommandThread> commands_ = std::make_unique<CommandThread>();
 
     QPointer<StageWidget> stage_;
-    std::unique_ptr<StageWidget> fullScreen_;
+    FullScreenView fullScreen_{this, [this](StageWidget::Navigate a) { navigate(a); },
+                               [this] { SwitchFullScreen(); }};
     // Declared near the end: destroyed early, it finishes the images still
     // queued while the rest of the player stands.
     ImageWriter writer_;
     SnapshotAdapter adapter_{*this, writer_};
     // Its reader thread holds pictures of the pool: it stops before the pool goes.
     PausedFrame exact_{frames_};
+    // Bound to libVLC in the constructor; libVLC is stopped before it goes.
+    VlcVideoOutput output_{frames_, exact_.history(), running_, wanted_};
 };
 
 } // namespace framelift

@@ -75,3 +75,28 @@ TEST(FrameEstimator, CountsOnFromAKnownFrameAndAtTwoPicturesAFrame)
     EXPECT_EQ(e.Frame(kPalRate, 142), 267);
     EXPECT_EQ(e.Frame(kPalRate, 150), 275);
 }
+
+// libVLC's chapter runs ahead with its time: the chapter is the one whose
+// start the frame has passed, by the starts learnt for its title.
+TEST(FrameEstimator, TheChapterIsTheOneWhoseStartTheFrameHasPassed)
+{
+    FrameEstimator e;
+    EXPECT_EQ(e.ChapterOf(10, kPalRate), 0) << "no starts known: no chapter";
+    e.SetChapterStarts(1, {0, 4000, 8000});
+    EXPECT_TRUE(e.KnowsChaptersOf(1));
+    EXPECT_FALSE(e.KnowsChaptersOf(2));
+    const struct {
+        qint64 frame;
+        int chapter;
+    } cases[] = {{0, 1}, {99, 1}, {100, 2}, {199, 2}, {200, 3}, {5000, 3}, {-1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(e.ChapterOf(c.frame, kPalRate), c.chapter) << "frame " << c.frame;
+    // A title whose first chapter does not start at 0 still counts as its first.
+    e.SetChapterStarts(2, {1000, 2000});
+    EXPECT_EQ(e.ChapterOf(0, kPalRate), 1);
+    // A new start of playback learns the starts again.
+    e.Restart(0);
+    EXPECT_FALSE(e.KnowsChaptersOf(2));
+    EXPECT_EQ(FrameEstimator::RateOf(QSize(720, 480)), kNtscRate);
+    EXPECT_EQ(FrameEstimator::RateOf(QSize(720, 576)), kPalRate);
+}
