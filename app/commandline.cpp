@@ -10,6 +10,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -135,9 +136,8 @@ std::optional<QString> ReadSource(const QString& command, const Options& options
 std::optional<QString> ReadTitle(const Options& options, int& number)
 {
     const QString title = options.value(QStringLiteral("--title"));
-    bool ok = false;
-    number = title.toInt(&ok);
-    if (!ok || title.startsWith(u'+') || number < 1 || number > 99)
+    number = int(std::min<qint64>(WholeNumber(QStringView(title).trimmed()).value_or(0), 100));
+    if (number < 1 || number > 99)
         return QStringLiteral("the title '%1' is not a title number from 1 to 99").arg(Shown(title));
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "app/layoutpass.h"
 
 #include "system/ownfile.h"
+#include "system/twips.h"
 
 #include <QLocale>
 
@@ -45,9 +46,7 @@ RecordedDistances RecordBottomDistances(float clientHeight, const LayoutRects& c
 
 QSize MinimumOuterPixels(float twipsPerPixel)
 {
-    const float w = kMinOuterWidthTwips / twipsPerPixel;
-    const float h = kMinOuterHeightTwips / twipsPerPixel;
-    return QSize(int(std::ceil(w)), int(std::ceil(h)));
+    return QSize(PixelsHolding(kMinOuterWidthTwips, twipsPerPixel), PixelsHolding(kMinOuterHeightTwips, twipsPerPixel));
 }
 
 LayoutResult ComputeLayout(const LayoutInput& in)
@@ -82,12 +81,12 @@ LayoutResult ComputeLayout(const LayoutInput& in)
     // (16 pixels with 4-pixel borders). Worked in twips like the strip's
     // own scale, then handed back in pixels.
     const float tpp = in.twipsPerPixel;
-    const float sliderWidthTwips = x.volumeSlider.Width * tpp;
-    const float margin = 39.0f * tpp;
+    const float sliderWidthTwips = PixelsAsTwips(x.volumeSlider.Width, tpp);
+    const float margin = PixelsAsTwips(39.0f, tpp);
     const float sliderLeftTwips = in.outerWidthTwips - sliderWidthTwips - margin;
-    const float muteLeftTwips = in.outerWidthTwips - x.muteStatus.Width * tpp - sliderWidthTwips - margin;
-    x.volumeSlider.Left = sliderLeftTwips / tpp;
-    x.muteStatus.Left = muteLeftTwips / tpp;
+    const float muteLeftTwips = in.outerWidthTwips - PixelsAsTwips(x.muteStatus.Width, tpp) - sliderWidthTwips - margin;
+    x.volumeSlider.Left = TwipsAsPixels(sliderLeftTwips, tpp);
+    x.muteStatus.Left = TwipsAsPixels(muteLeftTwips, tpp);
 
     x.timeElapsed.Left = W - 256.0f;
 

@@ -38,8 +38,8 @@ LayoutInput MainForm::ReadLayoutInput() const
     in.clientHeight = float(client->height());
     const float tpp = TwipsPerPixel();
     in.twipsPerPixel = tpp;
-    in.outerWidthTwips = float(frameGeometry().width()) * tpp;
-    in.outerHeightTwips = float(frameGeometry().height()) * tpp;
+    in.outerWidthTwips = PixelsAsTwips(float(frameGeometry().width()), tpp);
+    in.outerHeightTwips = PixelsAsTwips(float(frameGeometry().height()), tpp);
     in.recorded = recorded_;
     in.current = rects_;
     return in;
@@ -53,7 +53,7 @@ void MainForm::SetOuterWidthTwips(float twips)
     if (!isVisible())
         return;
     const int decoration = frameGeometry().width() - width();
-    resize(int(std::ceil(twips / TwipsPerPixel())) - decoration, height());
+    resize(PixelsHolding(twips, TwipsPerPixel()) - decoration, height());
 }
 
 void MainForm::SetOuterHeightTwips(float twips)
@@ -61,7 +61,7 @@ void MainForm::SetOuterHeightTwips(float twips)
     if (!isVisible())
         return;
     const int decoration = frameGeometry().height() - height();
-    resize(width(), int(std::ceil(twips / TwipsPerPixel())) - decoration);
+    resize(width(), PixelsHolding(twips, TwipsPerPixel()) - decoration);
 }
 
 void MainForm::ApplyLayout(const LayoutRects& r)

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -49,18 +50,22 @@ CaptureFailure failureOf(const QString& folder, int error)
     return {folder, ProblemOfErrno(error), error, QString::fromLocal8Bit(std::strerror(error))};
 }
 
-// The number of a byte name of prefix, as ImageNumberOf.
+// The number of a byte name of prefix, as ImageNumberOf: the name
+// CaptureFileName gives, read back.
 int numberOf(const char* name, const QByteArray& prefix)
 {
+    static const QByteArray extensions[] = {ImageExtension(ImageFormat::Png).toLatin1(),
+                                            ImageExtension(ImageFormat::Jpeg).toLatin1()};
     const size_t length = std::strlen(name);
     const size_t p = size_t(prefix.size());
-    if (length != p + 9 || std::memcmp(name, prefix.constData(), p) != 0)
+    if (length <= p + kImageNumberDigits || std::memcmp(name, prefix.constData(), p) != 0)
         return 0;
-    const char* ext = name + p + 5;
-    if (std::strcmp(ext, ".png") != 0 && std::strcmp(ext, ".jpg") != 0)
+    const char* ext = name + p + kImageNumberDigits;
+    if (std::none_of(std::begin(extensions), std::end(extensions),
+                     [ext](const QByteArray& e) { return std::strcmp(ext, e.constData()) == 0; }))
         return 0;
     int n = 0;
-    for (size_t i = p; i < p + 5; ++i) {
+    for (size_t i = p; i < p + kImageNumberDigits; ++i) {
         if (name[i] < '0' || name[i] > '9')
             return 0;
         n = n * 10 + (name[i] - '0');
@@ -165,7 +170,7 @@ bool entryExists(int folderFd, const QByteArray& name)
 
 QString CaptureFileName(const QString& prefix, int number, ImageFormat format)
 {
-    return prefix + QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0')) + ImageExtension(format);
+    return prefix + QStringLiteral("%1").arg(number, kImageNumberDigits, 10, QLatin1Char('0')) + ImageExtension(format);
 }
 
 NameProblem PrefixProblem(const QString& prefix)

@@ -31,15 +31,19 @@
 namespace framelift {
 
 inline constexpr int kLastImageNumber = 99999;
+inline constexpr int kImageNumberDigits = 5;
 
-// prefix + the number in five digits + the extension.
+// prefix + the number in five digits + the extension: the one place that
+// spells an image's name (ImageNumberOf reads it back).
 QString CaptureFileName(const QString& prefix, int number, ImageFormat format);
 
-// A prefix names images inside their folder: it is empty, or a safe file
-// name of its own (the rule the Options dialog applies to it), so ".." and
-// "../x" from a hand-edited Config.cfg are refused rather than saving hidden
-// or misplaced files, and with the number and the extension it still makes
-// a name the file system takes (kMaxNameBytes).
+// The one rule for a snapshot prefix, of the Options dialog, the command
+// line and every capture: a prefix names images inside their folder. It is
+// empty (the images are named by their number; the Options dialog refuses
+// that, a prefix set there is one), or a safe start of a file name, so ".."
+// and "../x" from a hand-edited Config.cfg are refused rather than saving
+// hidden or misplaced files, and with the number and the extension it still
+// makes a name the file system takes (kMaxNameBytes).
 bool IsUsablePrefix(const QString& prefix);
 NameProblem PrefixProblem(const QString& prefix);
 

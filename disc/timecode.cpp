@@ -1,5 +1,7 @@
 #include "disc/timecode.h"
 
+#include "system/decimalnumber.h"
+
 #include <QRegularExpression>
 
 #include <limits>
@@ -52,12 +54,14 @@ ParsedPosition ParsePosition(const QString& text, FrameRate rate, qint64 frameCo
     static const QRegularExpression clock(
         QStringLiteral("^([0-9]{1,6}):([0-9]{2}):([0-9]{2})(?:([.:])([0-9]{1,3}))?$"));
     qint64 frame = -1;
+    // The patterns let only digits through: each group reads as a whole number.
+    const auto whole = [](QStringView digits) { return WholeNumber(digits).value_or(0); };
     if (number.match(t).hasMatch()) {
-        frame = t.toLongLong();
+        frame = whole(t);
     } else if (const QRegularExpressionMatch m = clock.match(t); m.hasMatch()) {
-        const qint64 h = m.captured(1).toLongLong();
-        const int mi = m.captured(2).toInt();
-        const int s = m.captured(3).toInt();
+        const qint64 h = whole(m.capturedView(1));
+        const qint64 mi = whole(m.capturedView(2));
+        const qint64 s = whole(m.capturedView(3));
         if (mi >= 60 || s >= 60)
             return {-1, PositionError::Malformed};
         const qint64 seconds = h * 3600 + mi * 60 + s;
@@ -66,13 +70,13 @@ ParsedPosition ParsePosition(const QString& text, FrameRate rate, qint64 frameCo
             const int fps = rate.nominal();
             if (m.captured(5).size() != 2 || fps <= 0)
                 return {-1, PositionError::Malformed};
-            const int ff = m.captured(5).toInt();
+            const qint64 ff = whole(m.capturedView(5));
             if (ff >= fps)
                 return {-1, PositionError::Malformed};
             frame = seconds * fps + ff;
         } else {
-            QString fraction = m.captured(5);
-            const qint64 ms = fraction.isEmpty() ? 0 : fraction.leftJustified(3, u'0').toLongLong();
+            const QString fraction = m.captured(5);
+            const qint64 ms = fraction.isEmpty() ? 0 : whole(fraction.leftJustified(3, u'0'));
             frame = FrameAtMs(seconds * 1000 + ms, rate);
         }
     } else {

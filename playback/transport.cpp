@@ -1,39 +1,19 @@
 #include "playback/transport.h"
 
 #include "capture/capturehost.h"
-#include "capture/foldernumbering.h"
+#include "playback/playerguard.h"
 #include "playback/snapshotoptions.h"
-#include "settings/intervaltest.h"
 #include "system/ui.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSlider>
 #include <QTimer>
-#include <filesystem>
 
 namespace framelift {
-
-namespace {
-constexpr std::uint64_t kMinimumFreeBytes = 10240;
-const QString kSnapshotKey = QStringLiteral("key-snapshot");
-const QString kPressedKey = QStringLiteral("key-pressed");
-constexpr int kSnapshotKeyCode = 83; // "S"
-} // namespace
-
-bool QueryFreeSpace(const QString& path, std::uint64_t& available)
-{
-    std::error_code ec;
-    const auto info = std::filesystem::space(std::filesystem::path(path.toStdString()), ec);
-    if (ec || path.isEmpty())
-        return false;
-    available = info.available;
-    return true;
-}
 
 Transport::Transport(Player& player, Settings& settings, const LanguageReader& lang,
                      const MediaControls& controls, IntervalPrompt prompt,
@@ -43,23 +23,16 @@ Transport::Transport(Player& player, Settings& settings, const LanguageReader& l
     , settings_(settings)
     , lang_(lang)
     , c_(controls)
-    , prompt_(std::move(prompt))
-    , freeSpace_(std::move(freeSpace))
 {
     BuildSnapshotOptions();
     capture_ = dynamic_cast<CaptureHost*>(&player_);
     feedback_ = new CaptureFeedback(player_, settings_, lang_, this);
-    connect(feedback_, &CaptureFeedback::saveFailed, this, &Transport::SaveFailed);
-}
-
-// A player call that fails inside a click must not end the program: the
-// action stops where it failed, as an unhandled error in a handler would.
-template <typename F> void Transport::Guard(F&& action)
-{
-    try {
-        action();
-    } catch (const PlayerError&) {
-    }
+    const CaptureModes::Controls modeControls{c_.snapshotButton, c_.continuousSnapshotsButton,
+                                              c_.timedSnapshotsButton, c_.snapshotsTimer};
+    modes_ = std::make_unique<CaptureModes>(player_, settings_, modeControls, std::move(prompt),
+                                            std::move(freeSpace), *feedback_);
+    connect(feedback_, &CaptureFeedback::saveFailed, this,
+            [this](const CaptureFailure& failure) { modes_->SaveFailed(failure); });
 }
 
 void Transport::SetMediaControlsEnabled(bool enabled)
@@ -100,17 +73,16 @@ void Transport::PlayAction()
 
 void Transport::Play()
 {
-    Guard([&] { PlayAction(); });
+    GuardPlayer([&] { PlayAction(); });
 }
 
 void Transport::Pause()
 {
-    Guard([&] {
+    GuardPlayer([&] {
         if (player_.PlayPosition() < 0 || !player_.IsPlaying())
             return;
         player_.PausePlayback();
-        if (timedOn_)
-            SetTimerEnabled(!c_.snapshotsTimer->isActive());
+        modes_->SwitchTimerOnPause();
     });
 }
 
@@ -121,7 +93,7 @@ void Transport::StopAction()
     c_.movieProgress->setValue(0);
     c_.timeElapsed->setText(QString());
     // Stop ends every capture, whatever the player says.
-    SwitchCaptureOff();
+    modes_->SwitchOff();
     if (player_.PlayPosition() < 0)
         return;
     player_.StopPlayback();
@@ -130,12 +102,12 @@ void Transport::StopAction()
 
 void Transport::Stop()
 {
-    Guard([&] { StopAction(); });
+    GuardPlayer([&] { StopAction(); });
 }
 
 void Transport::Rewind()
 {
-    Guard([&] {
+    GuardPlayer([&] {
         if (player_.PlayPosition() >= 0 && player_.IsPlaying())
             player_.SkipSeconds(-1);
     });
@@ -143,7 +115,7 @@ void Transport::Rewind()
 
 void Transport::FastForward()
 {
-    Guard([&] {
+    GuardPlayer([&] {
         if (player_.PlayPosition() >= 0 && player_.IsPlaying())
             player_.SkipSeconds(1);
     });
@@ -151,7 +123,7 @@ void Transport::FastForward()
 
 void Transport::Mute()
 {
-    Guard([&] {
+    GuardPlayer([&] {
         player_.SwitchMute();
         c_.muteStatus->setText(c_.muteStatus->text() == u"U" ? QStringLiteral("V") : QStringLiteral("U"));
     });
@@ -163,12 +135,12 @@ void Transport::VolumeChanged()
         Mute();
         c_.muteStatus->repaint();
     }
-    Guard([&] { player_.SetSoundVolume(c_.volumeSlider->value()); });
+    GuardPlayer([&] { player_.SetSoundVolume(c_.volumeSlider->value()); });
 }
 
 void Transport::Seek(int button, double x, double width)
 {
-    Guard([&] {
+    GuardPlayer([&] {
         if (button != Qt::LeftButton || player_.ItemCount() <= 0 || !(width > 0))
             return;
         player_.SetPlayPosition(static_cast<float>(x / width));
@@ -177,7 +149,7 @@ void Transport::Seek(int button, double x, double width)
 
 void Transport::MovieTick()
 {
-    Guard([&] {
+    GuardPlayer([&] {
         const float position = player_.PlayPosition();
         const bool playing = player_.IsPlaying();
         if (position < 0 && !playing) {
@@ -197,8 +169,8 @@ void Transport::MovieTick()
                 c_.logoHide->show();
             return;
         }
-        if (continuousOn_)
-            Capture();
+        if (modes_->ContinuousOn())
+            modes_->Capture();
         c_.movieProgress->setValue(static_cast<int>(player_.PlayPosition() * 100));
         if (player_.IsPlaying()) {
             loading_ = false;
@@ -210,7 +182,7 @@ void Transport::MovieTick()
                 SetMediaControlsEnabled(true);
         }
         if (player_.PlayPosition() >= 1)
-            SwitchCaptureOff();
+            modes_->SwitchOff();
     });
 }
 
@@ -244,7 +216,7 @@ bool Transport::Open(const QString& drive, const QString& label, bool sameDisc)
     emit opening(sameDisc);
     try {
         StopAction();
-        SwitchCaptureOff(); // opening a disc never starts a capture, nor keeps one on
+        modes_->SwitchOff(); // opening a disc never starts a capture, nor keeps one on
         player_.ClearItems();
         c_.logoHide->show();
         ShowLoading();
@@ -263,103 +235,6 @@ bool Transport::Open(const QString& drive, const QString& label, bool sameDisc)
         return false;
     }
     return true;
-}
-
-// An interval of zero or less never ticks, as a timer without an interval
-// would not; it must not fire on every pass of the event loop.
-void Transport::SetTimerEnabled(bool enabled)
-{
-    if (enabled && c_.snapshotsTimer->interval() > 0)
-        c_.snapshotsTimer->start();
-    else
-        c_.snapshotsTimer->stop();
-}
-
-bool Transport::FreeSpaceCheck()
-{
-    if (player_.PlayPosition() < 0)
-        return false;
-    std::uint64_t available = 0;
-    if (freeSpace_(settings_.SnapshotPath, available))
-        diskAvailable_ = available;
-    if (diskAvailable_ < kMinimumFreeBytes) {
-        ui().message(QStringLiteral("Insufficient disk space."), QStringLiteral("Error"), MsgIcon::Critical);
-        return false;
-    }
-    return true;
-}
-
-void Transport::SnapshotButtonClick()
-{
-    Guard([&] {
-        if (FreeSpaceCheck())
-            Capture();
-    });
-}
-
-void Transport::Capture()
-{
-    // The disc's image folder, and the snapshot folder when it is missing
-    // too; what cannot be made is reported once by the image writer.
-    const QString folder = ImageFolderPath(settings_);
-    if (!QFileInfo(folder).isDir())
-        MakeImageFolder(folder);
-    Guard([&] {
-        player_.SetPlayerVariable(kSnapshotKey, kSnapshotKeyCode);
-        player_.SetPlayerVariable(kPressedKey, kSnapshotKeyCode);
-    });
-}
-
-// Stop, the end of the title and a failed save switch both modes off
-// through their toggles; switching off never depends on the free space.
-void Transport::SwitchCaptureOff()
-{
-    if (continuousOn_)
-        ContinuousToggle();
-    if (timedOn_)
-        TimedToggle();
-}
-
-void Transport::SaveFailed(const CaptureFailure& failure)
-{
-    SwitchCaptureOff();
-    feedback_->Report(failure);
-}
-
-void Transport::ContinuousToggle()
-{
-    Guard([&] {
-        if (!continuousOn_ && !FreeSpaceCheck())
-            return;
-        continuousOn_ = !continuousOn_;
-        c_.snapshotButton->setEnabled(!continuousOn_);
-        c_.timedSnapshotsButton->setEnabled(!continuousOn_);
-    });
-}
-
-void Transport::TimedToggle()
-{
-    Guard([&] {
-        if (!timedOn_ && !FreeSpaceCheck())
-            return;
-        if (!timedOn_) {
-            std::int32_t interval = settings_.TimedInterval;
-            if (settings_.SkipTimedPrompt == 0) {
-                const double answer = LeadingNumber(prompt_());
-                if (answer == 1)
-                    return;
-                interval = RoundHalfEven(answer);
-                settings_.TimedInterval = interval;
-            }
-            c_.snapshotsTimer->setInterval(interval);
-        }
-        timedOn_ = !timedOn_;
-        c_.snapshotButton->setEnabled(!timedOn_);
-        c_.continuousSnapshotsButton->setEnabled(!timedOn_);
-        if (timedOn_)
-            Capture();
-        SetTimerEnabled(timedOn_);
-    });
 }
 
 } // namespace framelift

@@ -1,14 +1,16 @@
 #pragma once
 // The lower part of the main window drives playback through this class: the
 // transport buttons, mute and volume, seeking on the progress bar, the 10 ms
-// movie timer that derives the whole display from the player, opening a disc
-// with its snapshot options, and the three ways of capturing images.
+// movie timer that derives the whole display from the player, and opening a
+// disc with its snapshot options. The three ways of capturing images are
+// CaptureModes'; the transport switches them off on stop, the end and opening.
 //
 // The main window creates the widgets and hands them over in MediaControls;
 // this class never owns them. Everything runs on the window's thread, which
 // never waits on the player.
 #include "capture/capturefailure.h"
 #include "playback/capturefeedback.h"
+#include "playback/capturemodes.h"
 #include "playback/player.h"
 #include "settings/languagereader.h"
 #include "settings/settings.h"
@@ -18,6 +20,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QAction;
@@ -52,13 +55,6 @@ struct MediaControls {
     QWidget* logoHide = nullptr;             // the cover over the player while nothing plays
     QTimer* snapshotsTimer = nullptr;
 };
-
-// Bytes available to the caller on the volume holding path; false when the query fails.
-using FreeSpaceQuery = std::function<bool(const QString& path, std::uint64_t& available)>;
-// Shows the timed-snapshot prompt and returns its answer: "1" for cancel, else the accepted text.
-using IntervalPrompt = std::function<QString()>;
-
-bool QueryFreeSpace(const QString& path, std::uint64_t& available);
 
 class Transport : public QObject {
     Q_OBJECT
@@ -96,13 +92,13 @@ public:
     // The same sequence for CurrentDrive with the current snapshot options (after Options).
     void Reload();
 
-    // Capture.
-    void SnapshotButtonClick();      // free-space check, then the capture
-    void Capture();                  // Edit > Snapshot and both timers
-    void ContinuousToggle();
-    void TimedToggle();
-    bool ContinuousOn() const { return continuousOn_; }
-    bool TimedOn() const { return timedOn_; }
+    // Capture (CaptureModes).
+    void SnapshotButtonClick() { modes_->SnapshotButtonClick(); }
+    void Capture() { modes_->Capture(); }
+    void ContinuousToggle() { modes_->ContinuousToggle(); }
+    void TimedToggle() { modes_->TimedToggle(); }
+    bool ContinuousOn() const { return modes_->ContinuousOn(); }
+    bool TimedOn() const { return modes_->TimedOn(); }
 
     // True from showing the loading text until the disc plays or fails.
     bool Loading() const { return loading_; }
@@ -118,28 +114,19 @@ signals:
 private:
     void PlayAction();
     void StopAction();
-    void SetTimerEnabled(bool enabled);
-    void SwitchCaptureOff();
-    void SaveFailed(const CaptureFailure& failure);
     void ShowLoading();
     bool Open(const QString& drive, const QString& label, bool sameDisc);
-    bool FreeSpaceCheck();
     void FailurePath();
-    template <typename F> void Guard(F&& action);
 
     Player& player_;
     Settings& settings_;
     const LanguageReader& lang_;
     MediaControls c_;
-    IntervalPrompt prompt_;
-    FreeSpaceQuery freeSpace_;
     QStringList snapshotOptions_;
     CaptureHost* capture_ = nullptr;   // the player's capture side, when it has one
     CaptureFeedback* feedback_ = nullptr;
-    bool continuousOn_ = false;
-    bool timedOn_ = false;
+    std::unique_ptr<CaptureModes> modes_;
     bool loading_ = false;
-    std::uint64_t diskAvailable_ = 0;  // the last good figure; zero before any query succeeded
 };
 
 } // namespace framelift

@@ -1,5 +1,6 @@
 #include "settings/optionsdialog.h"
 
+#include "capture/foldernumbering.h"
 #include "settings/configfile.h"
 #include "settings/intervaltest.h"
 #include "system/filenames.h"
@@ -183,7 +184,7 @@ void OptionsDialog::onOk()
     }
     // The images are named prefix + number + extension: the prefix must name
     // one file inside the image folder on every common file system.
-    if (!IsSafeFileName(prefix)) {
+    if (prefix.isEmpty() || PrefixProblem(prefix) != NameProblem::None) {
         ui().message(reader_.Text(QStringLiteral("015")), QStringLiteral("Error"),
                      MsgIcon::Critical, MsgButtons::Ok, this);
         return;

@@ -65,4 +65,17 @@ DecimalNumber ScanDecimal(QStringView text)
     return {i, negative ? -v : v};
 }
 
+std::optional<qint64> WholeNumber(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (QChar c : text) {
+        if (!IsDigit(c))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
 } // namespace framelift

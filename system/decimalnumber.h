@@ -5,6 +5,8 @@
 // always ".", whatever the user's locale.
 #include <QStringView>
 
+#include <optional>
+
 namespace framelift {
 
 struct DecimalNumber {
@@ -14,5 +16,10 @@ struct DecimalNumber {
 
 // The number at the very start of text (no blanks skipped).
 DecimalNumber ScanDecimal(QStringView text);
+
+// A whole number written as digits alone (no sign, no blanks, no fraction),
+// such as a title or a frame number; nothing when text is anything else or
+// passes 18 digits.
+std::optional<qint64> WholeNumber(QStringView text);
 
 } // namespace framelift

@@ -2,12 +2,18 @@
 
 #include <QFontMetricsF>
 #include <algorithm>
+#include <cmath>
 
 namespace framelift {
 
 float TwipsPerPixel(int dpi)
 {
     return dpi > 0 ? float(kTwipsPerInch) / float(dpi) : float(kDesignTwipsPerPixel);
+}
+
+int PixelsHolding(float twips, float tpp)
+{
+    return int(std::ceil(TwipsAsPixels(twips, tpp)));
 }
 
 int TwipsToPixels(int twips, double scale)

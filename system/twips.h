@@ -17,6 +17,12 @@ inline constexpr int kDesignTwipsPerPixel = 15;
 // the display does not say.
 float TwipsPerPixel(int dpi);
 
+// Between pixels and twips at tpp twips per pixel, fractions kept.
+inline float PixelsAsTwips(float pixels, float tpp) { return pixels * tpp; }
+inline float TwipsAsPixels(float twips, float tpp) { return twips / tpp; }
+// The whole pixels that hold a length in twips at tpp twips per pixel.
+int PixelsHolding(float twips, float tpp);
+
 // A length drawn in twips, in whole pixels at the design's 15 twips per
 // pixel, times scale (rounded to the nearest pixel).
 int TwipsToPixels(int twips, double scale = 1.0);

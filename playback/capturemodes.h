@@ -1,0 +1,67 @@
+#pragma once
+// The three ways of capturing images from the transport: one snapshot (the
+// button and Edit > Snapshot), continuous snapshots on every movie tick, and
+// timed snapshots on the snapshots timer, each behind the free-space check.
+// Continuous and timed exclude each other and the single snapshot button.
+#include "capture/capturefailure.h"
+#include "playback/capturefeedback.h"
+#include "playback/player.h"
+#include "settings/settings.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QAbstractButton;
+class QTimer;
+
+namespace framelift {
+
+// Bytes available to the caller on the volume holding path; false when the query fails.
+using FreeSpaceQuery = std::function<bool(const QString& path, std::uint64_t& available)>;
+// Shows the timed-snapshot prompt and returns its answer: "1" for cancel, else the accepted text.
+using IntervalPrompt = std::function<QString()>;
+
+bool QueryFreeSpace(const QString& path, std::uint64_t& available);
+
+class CaptureModes {
+public:
+    struct Controls {
+        QAbstractButton* snapshotButton = nullptr;
+        QAbstractButton* continuousSnapshotsButton = nullptr;
+        QAbstractButton* timedSnapshotsButton = nullptr;
+        QTimer* snapshotsTimer = nullptr;
+    };
+
+    CaptureModes(Player& player, Settings& settings, const Controls& controls, IntervalPrompt prompt,
+                 FreeSpaceQuery freeSpace, CaptureFeedback& feedback);
+
+    void SnapshotButtonClick(); // free-space check, then the capture
+    void Capture();             // Edit > Snapshot and both timers
+    void ContinuousToggle();
+    void TimedToggle();
+    bool ContinuousOn() const { return continuousOn_; }
+    bool TimedOn() const { return timedOn_; }
+    // Stop, the end of the title, a failed save and opening a disc switch
+    // both modes off through their toggles.
+    void SwitchOff();
+    void SaveFailed(const CaptureFailure& failure);
+    // Pause stops the timed snapshots' timer, and playing on starts it again.
+    void SwitchTimerOnPause();
+
+private:
+    void SetTimerEnabled(bool enabled);
+    bool FreeSpaceCheck();
+
+    Player& player_;
+    Settings& settings_;
+    Controls c_;
+    IntervalPrompt prompt_;
+    FreeSpaceQuery freeSpace_;
+    CaptureFeedback& feedback_;
+    bool continuousOn_ = false;
+    bool timedOn_ = false;
+    std::uint64_t diskAvailable_ = 0; // the last good figure; zero before any query succeeded
+};
+
+} // namespace framelift
