@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "app/subtitleoption.h"
+
 #include "capture/foldernumbering.h"
 #include "disc/frameinfo.h"
 #include "disc/timecode.h"
@@ -30,7 +32,7 @@ const QStringList kCommands = {kSaveRange, kSaveStills, kContactSheet};
 // Options every command that saves frames as images takes; an option of how
 // a frame is saved (what is burnt in, what is cut off) belongs here.
 const QStringList kFrameOptions = {QStringLiteral("--title"), QStringLiteral("--out"), QStringLiteral("--format"),
-                                   QStringLiteral("--prefix")};
+                                   QStringLiteral("--prefix"), QStringLiteral("--subtitles")};
 
 QStringList OptionsOf(const QString& command)
 {
@@ -170,6 +172,18 @@ std::optional<QString> ReadPrefix(const Options& options, QString& prefix)
     return QStringLiteral("the prefix '%1' cannot begin a file name").arg(Shown(prefix));
 }
 
+std::optional<QString> ReadSubtitles(const Options& options, int& subtitles)
+{
+    if (!options.contains(QStringLiteral("--subtitles")))
+        return std::nullopt;
+    const QString text = options.value(QStringLiteral("--subtitles"));
+    const std::optional<int> choice = ParseSubtitleOption(text);
+    if (!choice)
+        return QStringLiteral("--subtitles '%1' is not off or a subtitle stream number").arg(Shown(text));
+    subtitles = *choice;
+    return std::nullopt;
+}
+
 std::optional<QString> ReadOutFolder(const Options& options, const QString& workingFolder, QString& folder)
 {
     const QString out = options.value(QStringLiteral("--out"));
@@ -221,7 +235,7 @@ CommandLine ParseSaveRange(const Options& options, const std::function<bool(cons
         return Error(QStringLiteral("--from '%1' comes after --to '%2'").arg(Shown(r.from), Shown(r.to)));
 
     for (const auto& problem : {ReadOutFolder(options, workingFolder, r.outFolder), ReadFormat(options, r.format),
-                                ReadPrefix(options, r.prefix)}) {
+                                ReadPrefix(options, r.prefix), ReadSubtitles(options, r.subtitles)}) {
         if (problem)
             return Error(*problem);
     }
@@ -250,7 +264,7 @@ CommandLine ParseSaveStills(const Options& options, const std::function<bool(con
     else
         return Error(QStringLiteral("--per '%1' is not shot or chapter").arg(Shown(per)));
     for (const auto& problem : {ReadOutFolder(options, workingFolder, r.outFolder), ReadFormat(options, r.format),
-                                ReadPrefix(options, r.prefix)}) {
+                                ReadPrefix(options, r.prefix), ReadSubtitles(options, r.subtitles)}) {
         if (problem)
             return Error(*problem);
     }
@@ -416,9 +430,9 @@ QString UsageText()
     return QStringLiteral(
         "Usage: framelift [PATH]\n"
         "       framelift --save-range SOURCE --title N --from POS --to POS --out DIR\n"
-        "                 [--format png|jpg] [--prefix P]\n"
+        "                 [--format png|jpg] [--prefix P] [--subtitles off|N]\n"
         "       framelift --save-stills SOURCE --title N --per shot|chapter --out DIR\n"
-        "                 [--format png|jpg] [--prefix P]\n"
+        "                 [--format png|jpg] [--prefix P] [--subtitles off|N]\n"
         "       framelift --contact-sheet SOURCE --title N --out FILE.png|.jpg\n"
         "                 [--columns C] [--rows R] [--per even|shot|chapter]\n"
         "       framelift --version | --help\n"
@@ -444,6 +458,8 @@ QString UsageText()
         "  --format png|jpg    the image format (png when not given)\n"
         "  --prefix P          the start of the images' names (the settings' prefix\n"
         "                      when not given)\n"
+        "  --subtitles off|N   burns subtitle stream N (1-based, as the Playback menu\n"
+        "                      lists it) into the images; off when not given\n"
         "  --version           prints the version\n"
         "  --help              prints this text\n"
         "\n"

@@ -3,9 +3,9 @@
 //
 //   framelift [PATH]
 //   framelift --save-range SOURCE --title N --from POS --to POS --out DIR
-//             [--format png|jpg] [--prefix P]
+//             [--format png|jpg] [--prefix P] [--subtitles off|N]
 //   framelift --save-stills SOURCE --title N --per shot|chapter --out DIR
-//             [--format png|jpg] [--prefix P]
+//             [--format png|jpg] [--prefix P] [--subtitles off|N]
 //   framelift --contact-sheet SOURCE --title N --out FILE.png|.jpg
 //             [--columns C] [--rows R] [--per even|shot|chapter]
 //   framelift --version | --help
@@ -46,6 +46,7 @@ struct SaveRangeCommand {
     QString outFolder;
     RangeImageFormat format = RangeImageFormat::Png;
     QString prefix;      // empty: the prefix of the settings
+    int subtitles = 0;   // the subtitle stream burnt in, 1-based as the Playback menu lists it; 0: off
 };
 
 // --save-stills: one image per shot or chapter of a title.
@@ -56,6 +57,7 @@ struct SaveStillsCommand {
     QString outFolder;
     RangeImageFormat format = RangeImageFormat::Png;
     QString prefix;      // empty: the prefix of the settings
+    int subtitles = 0;   // the subtitle stream burnt in, 1-based as the Playback menu lists it; 0: off
 };
 
 // --contact-sheet: one image of tiles over a title.

@@ -70,8 +70,10 @@ void EachFrameCapture::Toggle()
     plan.last = FrameJob::OpenEnd;
     plan.request = CaptureRequestOf(settings_);
     // The frames are saved as the player shows them.
-    if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_))
+    if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_)) {
         plan.reader.deinterlace = navigation->Deinterlace();
+        plan.reader.subtitleStream = navigation->StillSubtitleStream();
+    }
     auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
     job->AllowUpTo(plan.first);
     lastSeen_ = plan.first;

@@ -133,6 +133,10 @@ NavigationMenus::NavigationMenus(Player& player, Settings& settings, Preferences
         deinterlaceModes << a;
         connect(a, &QAction::triggered, this, [this, mode] { ChooseDeinterlace(mode); });
     }
+    stillSubtitlesCommand = videoMenu->addAction(QStringLiteral("Stills With &Subtitles"));
+    stillSubtitlesCommand->setCheckable(true);
+    stillSubtitlesCommand->setChecked(kStillSubtitlesPreference.fallback);
+    connect(stillSubtitlesCommand, &QAction::triggered, this, [this](bool on) { ChooseStillSubtitles(on); });
 
     auto makeButton = [&](const char* name, int direction, QRect place) {
         auto* b = new QToolButton(places.toolsFrame);
@@ -221,6 +225,7 @@ void NavigationMenus::ApplyCaptions()
     deinterlaceMenu->setTitle(T("196"));
     for (int i = 0; i < deinterlaceModes.size(); ++i)
         deinterlaceModes[i]->setText(T(kModeKeys[i]));
+    stillSubtitlesCommand->setText(T("250"));
     frameFormat_ = T("208");
     shownTitle_ = -1; // the lists' texts too, when they are built next
 }
@@ -240,8 +245,11 @@ void NavigationMenus::ApplyPreferences()
     const QList<DeinterlaceMode> all = AllDeinterlaceModes();
     for (int i = 0; i < all.size(); ++i)
         deinterlaceModes[i]->setChecked(all[i] == mode);
+    const bool subtitles = preferences_.Get(kStillSubtitlesPreference);
+    stillSubtitlesCommand->setChecked(subtitles);
     if (nav_) {
         nav_->SetDeinterlace(mode);
+        nav_->SetStillSubtitles(subtitles);
         nav_->SetHistoryBudget(qint64(preferences_.Get(kHistoryMBPreference)) << 20);
     }
 }
@@ -261,6 +269,15 @@ void NavigationMenus::ChooseDeinterlace(DeinterlaceMode mode)
     if (nav_)
         nav_->SetDeinterlace(mode);
     preferences_.Set(kDeinterlacePreference, mode);
+    SaveOrSay();
+}
+
+void NavigationMenus::ChooseStillSubtitles(bool on)
+{
+    stillSubtitlesCommand->setChecked(on);
+    if (nav_)
+        nav_->SetStillSubtitles(on);
+    preferences_.Set(kStillSubtitlesPreference, on);
     SaveOrSay();
 }
 

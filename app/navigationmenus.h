@@ -63,6 +63,7 @@ public:
     QMenu* videoMenu = nullptr;
     QMenu* deinterlaceMenu = nullptr;
     QList<QAction*> deinterlaceModes; // in the order of AllDeinterlaceModes()
+    QAction* stillSubtitlesCommand = nullptr; // checked: stills carry the subtitle shown
     QToolButton* previousFrameButton = nullptr;
     QToolButton* nextFrameButton = nullptr;
     FrameLabel* frameLabel = nullptr;
@@ -79,6 +80,7 @@ public:
     // Commands, public so tests can drive them the way the menus do.
     void GoToCommand();
     void ChooseDeinterlace(DeinterlaceMode mode);
+    void ChooseStillSubtitles(bool on);
     // Rebuilds the Playback menu's lists from the disc.
     void Rebuild();
     // One tick: the step controls follow the media controls, the frame label the player.

@@ -147,8 +147,10 @@ bool RangeSave::SaveRange()
     plan.clampEnd = true;
     plan.request = CaptureRequestOf(settings_);
     // The frames are saved as the player shows them.
-    if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_))
+    if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_)) {
         plan.reader.deinterlace = navigation->Deinterlace();
+        plan.reader.subtitleStream = navigation->StillSubtitleStream();
+    }
     auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
 
     auto* dialog = new RangeDialog(lang_, settings_.CancelCaption, window_);

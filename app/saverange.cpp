@@ -2,6 +2,7 @@
 
 #include "app/endsignals.h"
 #include "app/headlessrun.h"
+#include "app/subtitleoption.h"
 #include "capture/framejob.h"
 #include "capture/imagewriter.h"
 #include "disc/discsource.h"
@@ -57,8 +58,13 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
     if (from.frame > to.frame)
         return BadCommand(QStringLiteral("--from '%1' comes after --to '%2'").arg(command.from, command.to));
 
+    const std::optional<int> subtitleStream = SubpictureStreamOf(*title, command.subtitles);
+    if (!subtitleStream)
+        return BadCommand(MissingSubtitleText(*title, command.subtitles));
+
     FrameJobPlan plan;
     plan.disc = source.path;
+    plan.reader.subtitleStream = *subtitleStream;
     plan.title = command.title;
     plan.first = from.frame;
     plan.last = to.frame;

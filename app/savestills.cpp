@@ -2,6 +2,7 @@
 
 #include "app/endsignals.h"
 #include "app/headlessrun.h"
+#include "app/subtitleoption.h"
 #include "capture/framejob.h"
 #include "capture/imagewriter.h"
 #include "disc/discsource.h"
@@ -38,11 +39,16 @@ int RunSaveStills(int argc, char** argv, const SaveStillsCommand& command)
     const DiscStructure structure = ReadDiscStructure(source.path);
     if (!structure.ok())
         return Failure(DiscFailureText(structure.error, structure.detail));
-    if (!structure.Title(command.title))
+    const TitleInfo* title = structure.Title(command.title);
+    if (!title)
         return BadCommand(NoSuchTitleText(structure, command.title));
+    const std::optional<int> subtitleStream = SubpictureStreamOf(*title, command.subtitles);
+    if (!subtitleStream)
+        return BadCommand(MissingSubtitleText(*title, command.subtitles));
 
     FrameJobPlan plan;
     plan.disc = source.path;
+    plan.reader.subtitleStream = *subtitleStream;
     plan.title = command.title;
     plan.stills = command.per;
     plan.request.folder = command.outFolder;

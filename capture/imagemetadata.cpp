@@ -19,6 +19,7 @@ const QString kTitle = QStringLiteral("Framelift Title");
 const QString kChapter = QStringLiteral("Framelift Chapter");
 const QString kTimecode = QStringLiteral("Framelift Timecode");
 const QString kDisc = QStringLiteral("Framelift Disc");
+const QString kSubtitles = QStringLiteral("Framelift Subtitles");
 const QString kSoftware = QStringLiteral("Software");
 
 bool isControl(char16_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
@@ -82,14 +83,17 @@ QString SoftwareText()
 ImageMetadata BuildMetadata(const FrameInfo& info, const QString& discLabel)
 {
     const auto number = [](qint64 v, qint64 unknownBelow) { return v < unknownBelow ? QString() : QString::number(v); };
-    return {
+    ImageMetadata m{
         {kFrame, number(info.frame, 0)},
         {kTitle, number(info.title, 1)},
         {kChapter, number(info.chapter, 1)},
         {kTimecode, info.timecode},
         {kDisc, discLabel},
-        {kSoftware, SoftwareText()},
     };
+    if (!info.subtitles.isEmpty())
+        m.append({kSubtitles, info.subtitles});
+    m.append({kSoftware, SoftwareText()});
+    return m;
 }
 
 QString MetadataValue(const ImageMetadata& metadata, const QString& key)

@@ -28,8 +28,9 @@ using ImageMetadata = QList<MetadataEntry>;
 QString SoftwareText();
 
 // The entries for one frame, in this order: Framelift Frame, Framelift Title,
-// Framelift Chapter, Framelift Timecode, Framelift Disc, Software. What is
-// not known (a frame of -1, a title or chapter of 0) is written empty.
+// Framelift Chapter, Framelift Timecode, Framelift Disc, Framelift Subtitles
+// (only when a subtitle stream was burnt in), Software. What is not known (a
+// frame of -1, a title or chapter of 0) is written empty.
 ImageMetadata BuildMetadata(const FrameInfo& info, const QString& discLabel);
 
 // The value of key, or a null string when the entry is missing.

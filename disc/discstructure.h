@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
+
 namespace framelift {
 
 struct AudioTrack {
@@ -55,6 +57,8 @@ struct TitleInfo {
     QList<AudioTrack> audio;
     QList<SubtitleTrack> subtitles;
     QList<CellSpan> cells;
+    // The program chain's 16 subpicture colours, 0x00YYCrCb.
+    std::array<quint32, 16> palette{};
 
     // The 1-based chapter a frame falls in; 0 outside the title.
     int ChapterOf(qint64 frame) const;

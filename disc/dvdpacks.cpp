@@ -1,5 +1,7 @@
 #include "disc/dvdpacks.h"
 
+#include <algorithm>
+
 namespace framelift {
 
 namespace {
@@ -84,6 +86,35 @@ std::optional<NavTimes> NavTimesOf(const uint8_t* sector)
     t.endPtm = Be32(sector + 0x3d);
     t.cellElapsedFrames = CellElapsedFrames(sector);
     return t;
+}
+
+std::optional<SubpicturePacket> SubpicturePacketOf(const uint8_t* sector)
+{
+    const int at = AfterPackHeader(sector);
+    if (at == 0 || at + 10 > kSectorSize || !StartCode(sector + at, 0xbd))
+        return std::nullopt;
+    const uint8_t* pes = sector + at;
+    // An MPEG-2 PES header: length, two flag bytes, the header's own length.
+    if ((pes[6] & 0xc0) != 0x80 || (pes[6] & 0x30) != 0)
+        return std::nullopt;
+    const int length = pes[4] << 8 | pes[5];
+    const int end = std::min(at + 6 + length, kSectorSize);
+    const int payload = at + 9 + pes[8];
+    if (payload + 1 > end)
+        return std::nullopt;
+    const uint8_t substream = sector[payload];
+    if (substream < 0x20 || substream > 0x3f)
+        return std::nullopt;
+    SubpicturePacket p;
+    p.stream = substream - 0x20;
+    if ((pes[7] & 0x80) && pes[8] >= 5) {
+        const uint8_t* t = pes + 9;
+        p.pts = int64_t(t[0] & 0x0e) << 29 | int64_t(t[1]) << 22 | int64_t(t[2] & 0xfe) << 14 | int64_t(t[3]) << 7
+              | int64_t(t[4]) >> 1;
+    }
+    p.data = sector + payload + 1;
+    p.size = end - payload - 1;
+    return p;
 }
 
 } // namespace framelift

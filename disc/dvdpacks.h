@@ -30,4 +30,16 @@ struct NavTimes {
 };
 std::optional<NavTimes> NavTimesOf(const uint8_t* sector);
 
+// A subpicture packet: private stream 1 with a substream 0x20-0x3F. data
+// points into the sector, after the substream byte; pts is on the cell's
+// clock (90 kHz), when the packet gives one (the first of a subpicture unit
+// does).
+struct SubpicturePacket {
+    int stream = 0; // 0-31
+    std::optional<int64_t> pts;
+    const uint8_t* data = nullptr;
+    int size = 0;
+};
+std::optional<SubpicturePacket> SubpicturePacketOf(const uint8_t* sector);
+
 } // namespace framelift

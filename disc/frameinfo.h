@@ -32,6 +32,7 @@ struct FrameInfo {
     int chapter = 0;      // 1-based; 0 when unknown
     QString timecode;     // HH:MM:SS:FF at the title's frame rate; "" when unknown
     bool exact = false;   // true when the numbers name this very picture, not an estimate
+    QString subtitles{};  // the subtitle stream burnt into the picture ("1 (fr)"); "" when none
 
     bool known() const { return frame >= 0; }
 };

@@ -4,6 +4,7 @@
 #include "disc/dvddisc.h"
 #include "disc/dvdpacks.h"
 #include "disc/pictureconverter.h"
+#include "disc/subpictureoverlay.h"
 #include "disc/timecode.h"
 #include "disc/titlemap.h"
 #include "disc/videodecoder.h"
@@ -52,6 +53,8 @@ struct FrameReader::Impl {
     VideoDecoder decoder;
     Deinterlacer deinterlacer;
     PictureConverter converter;
+    SubpictureOverlay overlay;
+    QString subtitleLabel; // FrameInfo::subtitles while the overlay burns one in
     ReaderOptions options;
 
     qint64 target = 0;   // the frame handed out next
@@ -89,6 +92,8 @@ struct FrameReader::Impl {
     // Forgets the chosen title and everything read from it.
     void CloseTitle()
     {
+        overlay.Configure(-1, {}, nullptr);
+        subtitleLabel.clear();
         title.reset();
         stream.reset();
         map.reset();
@@ -102,6 +107,7 @@ struct FrameReader::Impl {
         return false;
     }
     bool StartRun(const VobuRef& from);
+    bool ChooseSubtitles();
     bool SeekTo(qint64 frame);
     AvFramePtr NextPicture();
     FrameInfo InfoOf(qint64 frame) const
@@ -110,9 +116,34 @@ struct FrameReader::Impl {
     }
 };
 
+// The overlay on the subtitle stream the options name, when the title has it.
+bool FrameReader::Impl::ChooseSubtitles()
+{
+    subtitleLabel.clear();
+    int index = -1;
+    for (int i = 0; i < title->subtitles.size(); ++i)
+        if (title->subtitles[i].stream == options.subtitleStream)
+            index = i;
+    if (index < 0)
+        return overlay.Configure(-1, {}, nullptr);
+    const QString language = title->subtitles[index].language;
+    subtitleLabel = language.isEmpty() ? QString::number(index + 1)
+                                       : QStringLiteral("%1 (%2)").arg(index + 1).arg(language);
+    if (overlay.Configure(options.subtitleStream, title->palette, map.get()))
+        return true;
+    subtitleLabel.clear();
+    return Fail(DiscError::ReadFailed, QStringLiteral("the DVD subtitle decoder cannot be set up"));
+}
+
 bool FrameReader::Impl::StartRun(const VobuRef& from)
 {
     stream->Start(from.cell, from.sector);
+    if (overlay.active()) {
+        // A subtitle shown from before the run began: its unit lies back there.
+        overlay.Reset();
+        const qint64 back = qint64(SubpictureOverlay::kLookBackSeconds) * title->rate.nominal();
+        overlay.ReadBack(vobs.get(), title->cells, map->Locate(qMax<qint64>(0, feedFrom - back)), from);
+    }
     ready.clear();
     coded.clear();
     deinterlacer.Reset();
@@ -301,6 +332,11 @@ bool FrameReader::SelectTitle(int number)
     i.title = *listed;
     i.map = std::make_unique<TitleMap>(i.vobs.get(), i.titleSetIfo->vts_vobu_admap, *i.title);
     i.stream = std::make_unique<VobStream>(i.vobs.get(), i.title->cells);
+    i.stream->SetPackWatcher([&i](const uint8_t* sector, int cell) { i.overlay.Watch(sector, cell); });
+    if (!i.ChooseSubtitles()) {
+        i.CloseTitle();
+        return false;
+    }
     i.deinterlacer.SetMode(i.options.deinterlace, i.title->rate);
 
     // A scrambled disc shows in its first sectors: say so at once rather
@@ -329,12 +365,15 @@ const TitleInfo* FrameReader::Title() const
 void FrameReader::SetOptions(const ReaderOptions& options)
 {
     Impl& i = *d;
+    const bool subtitles = options.subtitleStream != i.options.subtitleStream;
     const bool rerun = i.title && (options.deinterlace != i.options.deinterlace || options.threads != i.options.threads
-                                || options.lowres != i.options.lowres);
+                                   || options.lowres != i.options.lowres || subtitles);
     i.options = options;
     if (!i.title)
         return;
     i.deinterlacer.SetMode(options.deinterlace, i.title->rate);
+    if (subtitles && !i.ChooseSubtitles())
+        return; // Error() says why; the frames come without it
     if (rerun && i.target < i.title->frameCount)
         i.SeekTo(i.target);
 }
@@ -375,10 +414,21 @@ std::optional<DecodedFrame> FrameReader::Read()
         i.Fail(DiscError::ReadFailed, QStringLiteral("a picture cannot be converted to RGB"));
         return std::nullopt;
     }
+    if (i.overlay.active()) {
+        // Every subpicture that can cover the frame is read first.
+        while (!i.overlay.SeenPast(picture->pts)) {
+            if (!i.stream->ReadAhead()) {
+                i.overlay.SawEnd();
+                break;
+            }
+        }
+        i.overlay.Paint(image, picture->pts, QSize(picture->width, picture->height));
+    }
     DecodedFrame frame;
     frame.image = std::make_shared<const QImage>(std::move(image));
     frame.displaySize = display;
     frame.info = i.InfoOf(picture->pts);
+    frame.info.subtitles = i.subtitleLabel;
     frame.interlaced = i.lastInterlaced;
     return frame;
 }

@@ -38,6 +38,10 @@ struct ReaderOptions {
     // Decodes at 1/2^lowres of the coded size (0 to 3): a quick look at
     // every frame of a title, not a still to keep.
     int lowres = 0;
+    // The disc's subpicture stream (0-31) whose subtitle is burnt into each
+    // image as it covers the frame; -1 for none. A stream the title does
+    // not have burns nothing in.
+    int subtitleStream = -1;
 };
 
 // The luma plane of a decoded picture, valid only during the call it is handed to.

@@ -171,6 +171,9 @@ std::optional<TitleInfo> TranslateTitle(int number, const title_info_t& entry,
         title.subtitles.append(SubtitleTrack{i, s.type == 1 ? LanguageOf(s.lang_code) : QString()});
     }
 
+    for (size_t i = 0; i < title.palette.size(); ++i)
+        title.palette[i] = pgc.palette[i];
+
     NumberCells(title);
     if (title.frameCount <= 0)
         return fail(QStringLiteral("it lasts no time"));

@@ -10,6 +10,8 @@ namespace framelift {
 namespace {
 // Sectors read in one call: 64 KB, a few video frames.
 constexpr int kChunk = 32;
+// Bytes handed out that are dropped from the front of what waits.
+constexpr size_t kCompactBytes = 1 << 20;
 } // namespace
 
 VobStream::VobStream(dvd_file_t* vobs, QList<CellSpan> cells)
@@ -30,6 +32,11 @@ void VobStream::Start(int cell, uint32_t sector)
 
 bool VobStream::Refill()
 {
+    // Reading ahead keeps bytes waiting: what was handed out goes first.
+    if (pendingAt_ >= kCompactBytes) {
+        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(pendingAt_));
+        pendingAt_ = 0;
+    }
     while (error_ == DiscError::None && cell_ < cells_.size()) {
         const CellSpan& cell = cells_[cell_];
         if (next_ > cell.lastSector) {
@@ -49,8 +56,11 @@ bool VobStream::Refill()
         for (int i = 0; i < count; ++i) {
             const uint8_t* sector = sectors_.data() + size_t(i) * kSectorSize;
             const PackInfo pack = InspectPack(sector);
-            if (pack.kind != PackKind::Video)
+            if (pack.kind != PackKind::Video) {
+                if (watcher_ && pack.kind != PackKind::Invalid)
+                    watcher_(sector, cell_);
                 continue;
+            }
             if (pack.scrambled) {
                 error_ = DiscError::Encrypted;
                 return false;

@@ -1,8 +1,9 @@
 #pragma once
 // The title's video as one byte stream for the "mpeg" demuxer: the cells of
 // the title in play order, read with DVDReadBlocks from any sector on, of
-// which only the video packs are passed on (navigation, audio and subpicture
-// packs are of no use to a still). Each pack is checked for the scrambling
+// which only the video packs are passed on. The other packs may be shown to
+// a watcher on the way (the subtitles burnt into stills read their
+// navigation and subpicture packs there, so the title is read once). Each pack is checked for the scrambling
 // bits of CSS on the way. The stream remembers which cell each stretch of
 // bytes came from, so a packet's position names its cell.
 #include "disc/discerror.h"
@@ -11,6 +12,7 @@
 #include <dvdread/dvd_reader.h>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,13 @@ public:
     // The cell the byte at offset (since Start) came from.
     int CellAt(int64_t offset) const;
 
+    // Called with every pack that is not video, and its cell, as it is read.
+    using PackWatcher = std::function<void(const uint8_t* sector, int cell)>;
+    void SetPackWatcher(PackWatcher watcher) { watcher_ = std::move(watcher); }
+    // Reads on ahead of what Read handed out (the video packs wait for it),
+    // so the watcher sees further; false at the title's end or on a failure.
+    bool ReadAhead() { return Refill(); }
+
     DiscError error() const { return error_; }
 
 private:
@@ -44,6 +53,7 @@ private:
     int64_t produced_ = 0; // bytes put into pending_ since Start
     std::vector<std::pair<int64_t, int>> cellStarts_; // (offset, cell) where each cell's bytes begin
     DiscError error_ = DiscError::None;
+    PackWatcher watcher_;
 };
 
 } // namespace framelift

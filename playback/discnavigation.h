@@ -59,6 +59,13 @@ public:
     // One mode for playback and for every still.
     virtual void SetDeinterlace(DeinterlaceMode mode) = 0;
     virtual DeinterlaceMode Deinterlace() const = 0;
+    // Whether stills carry the subtitle shown (the paused exact picture,
+    // single captures, Each Frame, ranges, Copy Frame).
+    virtual void SetStillSubtitles(bool on) = 0;
+    virtual bool StillSubtitles() const = 0;
+    // The disc's subpicture stream (0-31) stills carry now: the subtitle
+    // track shown, while stills carry it; -1 otherwise.
+    virtual int StillSubtitleStream() const = 0;
     // What the history of frames shown may hold, in bytes (0: none).
     virtual void SetHistoryBudget(qint64 bytes) = 0;
 

@@ -45,6 +45,12 @@ void ExactFrameWorker::SetDeinterlace(DeinterlaceMode mode)
     deinterlace_ = mode;
 }
 
+void ExactFrameWorker::SetSubtitles(int stream)
+{
+    std::lock_guard lock(mutex_);
+    subtitles_ = stream;
+}
+
 quint64 ExactFrameWorker::Post(Request request)
 {
     quint64 id;
@@ -159,6 +165,7 @@ void ExactFrameWorker::Run()
         quint64 generation;
         QString path;
         DeinterlaceMode mode;
+        int subtitles;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] {
@@ -169,6 +176,7 @@ void ExactFrameWorker::Run()
             generation = generation_;
             path = disc_;
             mode = deinterlace_;
+            subtitles = subtitles_;
             if (!requests_.empty()) {
                 request = std::move(requests_.front());
                 requests_.pop_front();
@@ -176,6 +184,7 @@ void ExactFrameWorker::Run()
                 busy_ = true;
             }
         }
+        finder.SetSubtitles(subtitles);
         if (!haveRequest) {
             // One frame of the background numbering, then look for requests again.
             finder.VerifyStep(path, mode);

@@ -36,6 +36,7 @@ public:
     // The disc the player plays (a resolved path); "" closes it. Drops all requests.
     void SetDisc(const QString& path);
     void SetDeinterlace(DeinterlaceMode mode);
+    void SetSubtitles(int stream); // the subpicture stream burnt in; -1 none
 
     quint64 RequestIdentify(const IdentifyRequest& identify);
     quint64 RequestShow(int title, qint64 frame);
@@ -92,6 +93,7 @@ private:
     bool stop_ = false;
     QString disc_;
     DeinterlaceMode deinterlace_ = kDefaultDeinterlace;
+    int subtitles_ = -1;
     std::unique_ptr<FrameFinder> finder_; // used on the worker's thread only
     std::thread thread_;
 };

@@ -89,6 +89,18 @@ bool FrameFinder::Ensure(const QString& path, DeinterlaceMode mode, int title, F
     return true;
 }
 
+void FrameFinder::SetSubtitles(int stream)
+{
+    if (stream == subtitles_)
+        return;
+    // Other pictures now, as with another deinterlace mode.
+    subtitles_ = stream;
+    ReaderOptions o = reader_.Options();
+    o.subtitleStream = stream;
+    reader_.SetOptions(o);
+    verify_ = Verify{};
+}
+
 // Frames from..to (inclusive) in order, seeking only when the reader is not
 // already there; take returns false to stop early.
 bool FrameFinder::ReadRange(qint64 from, qint64 to, const std::function<bool(const DecodedFrame&)>& take)

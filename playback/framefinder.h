@@ -58,6 +58,8 @@ public:
     // The reader on the player's disc, in this mode, on this title; false
     // with the reason in r.
     bool Ensure(const QString& path, DeinterlaceMode mode, int title, FoundFrame& r);
+    // The subpicture stream burnt into the frames read (-1: none).
+    void SetSubtitles(int stream);
     // The title the reader stands on (after Ensure).
     const TitleInfo* Title() const { return reader_.Title(); }
 
@@ -97,6 +99,7 @@ private:
     QString path_;
     bool opened_ = false;
     std::optional<DeinterlaceMode> mode_;
+    int subtitles_ = -1;
     Verify verify_;
 };
 

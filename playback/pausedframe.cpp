@@ -29,9 +29,26 @@ void PausedFrame::SetDisc(const QString& path)
     worker_->SetDisc(path);
 }
 
+void PausedFrame::SetSubtitles(int stream)
+{
+    if (stream == subtitles_)
+        return;
+    subtitles_ = stream;
+    worker_->SetSubtitles(stream);
+    // While playing, the pictures kept are the player's own, which show its
+    // subtitle already; an exact frame on screen is read again.
+    if (state_ == State::Shown)
+        ReadAgain();
+}
+
 void PausedFrame::SetDeinterlace(DeinterlaceMode mode)
 {
     worker_->SetDeinterlace(mode);
+    ReadAgain();
+}
+
+void PausedFrame::ReadAgain()
+{
     history_.Clear();
     if (state_ == State::Shown) {
         // The same frame, read again in the new mode.

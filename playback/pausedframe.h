@@ -49,6 +49,9 @@ public:
     // Stills are read in this mode from now on; the history, made in the
     // old one, is cleared and a frame on screen is read again.
     void SetDeinterlace(DeinterlaceMode mode);
+    // The subpicture stream burnt into the exact pictures (-1: none); the
+    // frame shown is read again when it changes.
+    void SetSubtitles(int stream);
 
     // The player paused on the picture it counts as shownAs, which the
     // estimator takes for frame estimate of title.
@@ -102,6 +105,8 @@ private:
     void Show(const DecodedFrame& frame);
     void Request(int title, qint64 frame);
     void RunQueued();
+    // Forgets the pictures kept and reads the frame shown again (its look changed).
+    void ReadAgain();
 
     FrameHistory history_;
     std::unique_ptr<ExactFrameWorker> worker_;
@@ -114,6 +119,7 @@ private:
     bool lastMatched_ = false;
     double lastDistance_ = 0;
     std::vector<FrameThumbnail> resumeThumbs_;
+    int subtitles_ = -1;
 };
 
 } // namespace framelift

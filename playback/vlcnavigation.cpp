@@ -51,6 +51,13 @@ template <typename Visit> void ForEachTrack(libvlc_track_description_t* list, Vi
 }
 
 // libVLC deinterlaces these at double rate: two pictures a frame.
+// The disc's subpicture stream of a libVLC subtitle track: streams 0x20-0x3F
+// of private stream 1 follow the disc's order of its tracks. -1 for none.
+int SubpictureStreamOfTrack(int id)
+{
+    return id >= 0 && (id & 0xff00) == 0xbd00 && (id & 0xff) >= 0x20 && (id & 0xff) <= 0x3f ? (id & 0xff) - 0x20 : -1;
+}
+
 bool DoubleRate(DeinterlaceMode mode)
 {
     return mode == DeinterlaceMode::Bob || mode == DeinterlaceMode::Linear || mode == DeinterlaceMode::Yadif2x;
@@ -69,6 +76,7 @@ void VlcPlayer::FindPausedFrame()
     if (!picture || title <= 0)
         return;
     const FrameInfo estimate = EstimateFrameInfo(picture->size(), shownAs);
+    UpdateStillSubtitles();
     exact_.Paused(title, estimate.frame, shownAs, PicturesPerFrame());
 }
 
@@ -325,8 +333,7 @@ QList<PlayerTrack> VlcPlayer::Subtitles() const
         PlayerTrack track;
         track.id = id;
         track.name = name;
-        // Subpicture streams 0x20-0x3F follow the disc's order of its tracks.
-        const int stream = (id & 0xff00) == 0xbd00 ? (id & 0xff) - 0x20 : -1;
+        const int stream = SubpictureStreamOfTrack(id);
         for (const SubtitleTrack& s : described)
             if (s.stream == stream)
                 track.language = s.language;
@@ -344,6 +351,23 @@ void VlcPlayer::ChooseSubtitle(int id)
 {
     if (active_ && Current())
         libvlc_video_set_spu(mp_, id);
+    UpdateStillSubtitles();
+}
+
+void VlcPlayer::SetStillSubtitles(bool on)
+{
+    stillSubtitles_ = on;
+    UpdateStillSubtitles();
+}
+
+int VlcPlayer::StillSubtitleStream() const
+{
+    return stillSubtitles_ ? SubpictureStreamOfTrack(CurrentSubtitle()) : -1;
+}
+
+void VlcPlayer::UpdateStillSubtitles()
+{
+    exact_.SetSubtitles(StillSubtitleStream());
 }
 
 int VlcPlayer::AngleCount() const

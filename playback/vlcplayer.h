@@ -94,6 +94,9 @@ public:
     bool HasDiscMenu(DiscMenu menu) const override;
     void ShowDiscMenu(DiscMenu menu) override;
     void SetDeinterlace(DeinterlaceMode mode) override;
+    void SetStillSubtitles(bool on) override;
+    bool StillSubtitles() const override { return stillSubtitles_; }
+    int StillSubtitleStream() const override;
     DeinterlaceMode Deinterlace() const override { return deinterlace_; }
     void SetHistoryBudget(qint64 bytes) override;
     void StepFrame(int delta) override;
@@ -162,6 +165,8 @@ private:
     void FindPausedFrame();
     void ShowExact(const DecodedFrame& frame);
     void ApplyDeinterlace();
+    // Hands the paused frame's reader the subtitle stream stills carry now.
+    void UpdateStillSubtitles();
     int PicturesPerFrame() const;
     bool ExactShown() const; // an exact frame is on screen (paused, or playing up to it)
     // Muted, or playing unseen up to an exact frame.
@@ -211,6 +216,7 @@ private:
     DeinterlaceMode deinterlace_ = kDefaultDeinterlace;
     bool deinterlaceChosen_ = false; // libVLC still runs the automatic it started with
     int angle_ = 1;
+    bool stillSubtitles_ = true;
     bool readFailureTold_ = false;
     // A seek that waits until libVLC plays the title it belongs to: to a
     // chapter's start (chapter > 0) or to a time.

@@ -177,6 +177,8 @@ constexpr KeyText kExtra[] = {
     // the window that runs.
     {"230", "The disc cannot be opened: %1."},
     {"231", "%1 could not be handed to the running Framelift window: %2."},
+    // Video menu: stills carry the subtitle shown.
+    {"250", "Stills With &Subtitles"},
     {"260", "Save Shot Stills"},
     {"261", "Save Chapter Stills"},
     {"262", "Contact Sheet..."},

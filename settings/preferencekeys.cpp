@@ -25,4 +25,19 @@ std::optional<DeinterlaceMode> Deinterlace(const QString& text)
     return DeinterlaceFromName(text.toLower());
 }
 
+std::optional<bool> OnOff(const QString& text)
+{
+    const QString t = text.toLower();
+    if (t == u"on")
+        return true;
+    if (t == u"off")
+        return false;
+    return std::nullopt;
+}
+
+QString OnOffText(bool on)
+{
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
+
 } // namespace framelift::preference

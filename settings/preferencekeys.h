@@ -12,6 +12,9 @@ std::optional<int> Megabytes(const QString& text);
 QString Number(int value);
 // A deinterlace mode by its name, in any letter case.
 std::optional<DeinterlaceMode> Deinterlace(const QString& text);
+// "on" or "off", in any letter case.
+std::optional<bool> OnOff(const QString& text);
+QString OnOffText(bool on);
 } // namespace preference
 
 // [Video] Deinterlace=off|auto|blend|bob|linear|yadif|yadif2x|film
@@ -20,5 +23,8 @@ inline constexpr PreferenceKey<DeinterlaceMode> kDeinterlacePreference{
 // [Playback] HistoryMB=: what the frames kept for stepping back may take.
 inline constexpr PreferenceKey<int> kHistoryMBPreference{
     "Playback", "HistoryMB", 256, preference::Megabytes, preference::Number};
+// [Video] StillSubtitles=on|off: stills carry the subtitle shown.
+inline constexpr PreferenceKey<bool> kStillSubtitlesPreference{
+    "Video", "StillSubtitles", true, preference::OnOff, preference::OnOffText};
 
 } // namespace framelift

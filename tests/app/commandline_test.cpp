@@ -274,3 +274,32 @@ TEST(CommandLine, SaveStillsAndContactSheetTable)
                              "--rows R", "--per even|shot|chapter"})
         EXPECT_TRUE(UsageText().contains(QLatin1String(word))) << word;
 }
+
+TEST(CommandLine, SubtitlesOption)
+{
+    const QStringList base = {"--save-range", "movie.iso", "--title", "1", "--from", "0", "--to", "5", "--out", "o"};
+    const struct {
+        QString value;
+        int subtitles; // -1: a bad command line
+    } cases[] = {
+        {"off", 0}, {"OFF", 0}, {"1", 1}, {"32", 32}, {"07", 7},
+        {"0", -1},  {"33", -1}, {"-1", -1}, {"+1", -1}, {"1.5", -1}, {"on", -1}, {"", -1}, {"1x", -1},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = Parse(base + QStringList{"--subtitles", c.value});
+        if (c.subtitles < 0) {
+            EXPECT_EQ(line.kind, CommandKind::Error) << c.value.toStdString();
+            EXPECT_TRUE(line.error.contains("is not off or a subtitle stream number")) << line.error.toStdString();
+        } else {
+            ASSERT_EQ(line.kind, CommandKind::SaveRange) << c.value.toStdString() << ": " << line.error.toStdString();
+            EXPECT_EQ(line.saveRange.subtitles, c.subtitles) << c.value.toStdString();
+        }
+    }
+    EXPECT_EQ(Parse(base).saveRange.subtitles, 0) << "off when not given";
+    // One option for every command that saves frames.
+    const CommandLine stills = Parse({"--save-stills", "movie.iso", "--title", "1", "--per", "shot", "--out", "o",
+                                      "--subtitles", "2"});
+    ASSERT_EQ(stills.kind, CommandKind::SaveStills) << stills.error.toStdString();
+    EXPECT_EQ(stills.saveStills.subtitles, 2);
+    EXPECT_TRUE(UsageText().contains("--subtitles off|N"));
+}

@@ -335,3 +335,31 @@ TEST(NavigationMenus, TheFrameLabelShowsTheExactFrameBesideTheTimeLabel)
 }
 
 } // namespace
+
+TEST(NavigationMenus, StillsWithSubtitlesIsSavedAtOnceAndComesBackAtStart)
+{
+    TempFolder shared;
+    {
+        // A value the program cannot take counts as the default.
+        Window w("[Video]\r\nStillSubtitles=maybe\r\n");
+        EXPECT_EQ(w.nav->stillSubtitlesCommand->text(), "Stills With &Subtitles");
+        EXPECT_TRUE(w.nav->videoMenu->actions().contains(w.nav->stillSubtitlesCommand));
+        EXPECT_TRUE(w.nav->stillSubtitlesCommand->isCheckable());
+        EXPECT_TRUE(w.nav->stillSubtitlesCommand->isChecked()) << "on, the default";
+        EXPECT_GE(w.player->stillSubtitlesCalls, 1) << "handed to the player at start";
+        EXPECT_TRUE(w.player->stillSubtitles);
+
+        w.nav->stillSubtitlesCommand->trigger();
+        EXPECT_FALSE(w.nav->stillSubtitlesCommand->isChecked());
+        EXPECT_FALSE(w.player->stillSubtitles);
+        EXPECT_EQ(w.folder.read("Preferences.ini"), "[Video]\r\nStillSubtitles=off\r\n");
+        EXPECT_TRUE(w.recorder.messages.isEmpty());
+        shared.write("Preferences.ini", w.folder.read("Preferences.ini"));
+    }
+    Window again(shared.read("Preferences.ini"));
+    EXPECT_FALSE(again.nav->stillSubtitlesCommand->isChecked());
+    EXPECT_FALSE(again.player->stillSubtitles);
+    again.nav->stillSubtitlesCommand->trigger();
+    EXPECT_TRUE(again.player->stillSubtitles);
+    EXPECT_EQ(again.folder.read("Preferences.ini"), "[Video]\r\nStillSubtitles=on\r\n");
+}

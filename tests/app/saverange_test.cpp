@@ -2,11 +2,13 @@
 // WAYLAND_DISPLAY and QT_QPA_PLATFORM unset): the exact range on each test
 // disc, the exit statuses (0 saved, 1 a failure with its reason, 2 a command
 // the disc cannot satisfy, with the usage) and a full disk.
+#include "capture/imagemetadata.h"
 #include "combing.h"
 #include "damagedisc.h"
 #include "headlessprogram.h"
 #include "savedimages.h"
 #include "scrambledisc.h"
+#include "subtitledisc.h"
 #include "tempfolder.h"
 #include "unprivileged.h"
 
@@ -33,6 +35,7 @@
 
 #include <sys/stat.h>
 
+using namespace framelift;
 using namespace framelift::test;
 
 namespace {
@@ -476,4 +479,68 @@ TEST(SaveRange, PathsThatAreNotUtf8AreUsedByTheirOwnBytes)
     EXPECT_FALSE(IsFolder(work + "/d\xef\xbf\xbd"));
     EXPECT_FALSE(IsFolder(base + "/w\xef\xbf\xbd"));
     std::filesystem::remove_all(std::string(work.constData())); // names Qt cannot spell
+}
+
+TEST(SaveRange, BurnsTheChosenSubtitleStreamInAndNamesIt)
+{
+    const QString disc = kFixtures + "/subs.iso";
+    // Frames 20-55 run into, through and out of the first subtitle; 78-90
+    // start in the middle of the second (it began at 75).
+    const struct {
+        QString subtitles; // "" leaves the option out
+        qint64 first, last;
+        bool burnt;
+    } cases[] = {
+        {"1", 20, 55, true},
+        {"1", 78, 90, true},
+        {"off", 20, 55, false},
+        {"", 20, 55, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(("--subtitles " + c.subtitles + QStringLiteral(" from %1").arg(c.first)).toStdString());
+        Headless h;
+        const QString out = h.folder.file("out");
+        QStringList args{"--save-range", disc, "--title", "1", "--from", QString::number(c.first), "--to",
+                         QString::number(c.last), "--out", out};
+        if (!c.subtitles.isEmpty())
+            args << "--subtitles" << c.subtitles;
+        const Headless::Result r = h.run(args);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QList<SavedImage> images = ReadSavedImages(out);
+        ASSERT_EQ(images.size(), c.last - c.first + 1);
+        EXPECT_EQ(CheckRun(images, c.first), "");
+        for (const SavedImage& s : images) {
+            QFile file(out + u'/' + s.name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const ImageMetadata metadata = ReadImageMetadata(file.readAll());
+            EXPECT_EQ(MetadataValue(metadata, "Framelift Subtitles").toStdString(), c.burnt ? "1 (fr)" : "")
+                << s.name.toStdString();
+            EXPECT_EQ(CheckSubtitleBoxes(QImage(out + u'/' + s.name), s.frame, c.burnt).toStdString(), "");
+        }
+    }
+}
+
+TEST(SaveRange, ASubtitleStreamTheTitleDoesNotHaveIsABadCommand)
+{
+    const struct {
+        QString disc, subtitles;
+        const char* says;
+    } cases[] = {
+        {"subs.iso", "2", "title 1 has no subtitle stream 2 (it has stream 1)"},
+        {"movie.iso", "1", "title 1 has no subtitle stream 1 (it has none)"},
+        {"subs.iso", "0", "--subtitles '0' is not off or a subtitle stream number"},
+        {"subs.iso", "1.5", "--subtitles '1.5' is not off or a subtitle stream number"},
+        {"subs.iso", "on", "--subtitles 'on' is not off or a subtitle stream number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subtitles.toStdString());
+        Headless h;
+        const QString out = h.folder.file("out");
+        const Headless::Result r = h.run({"--save-range", kFixtures + u'/' + c.disc, "--title", "1", "--from", "0",
+                                          "--to", "5", "--out", out, "--subtitles", c.subtitles});
+        EXPECT_EQ(r.status, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Usage: framelift")) << r.err.toStdString();
+        EXPECT_FALSE(QDir(out).exists()) << "nothing saved";
+    }
 }

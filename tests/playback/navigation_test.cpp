@@ -6,6 +6,7 @@
 // capture saves, and in the saved image's metadata.
 #include "combing.h"
 #include "framecode.h"
+#include "subtitledisc.h"
 #include "tempfolder.h"
 #include "waitfor.h"
 
@@ -362,8 +363,8 @@ TEST_F(NavigationTest, AudioAndSubtitleChoicesReachThePlayer)
     ASSERT_TRUE(WaitFor([&] { const auto f = player.currentFrame(); return f && ShowsSubtitle(*f); }, 6000));
     EXPECT_EQ(player.CurrentSubtitle(), subtitles[0].id);
     EXPECT_TRUE(ShowsSubtitle(Capture().first)) << "a capture while playing shows what libVLC shows";
-    // Paused under a subtitle, the picture is still found among the
-    // reader's frames (which carry none), and playing goes on from it.
+    // Paused under a subtitle, the picture is found among the reader's
+    // frames (which carry it too), and playing goes on from it.
     player.PausePlayback();
     ASSERT_TRUE(Settled());
     EXPECT_TRUE(player.pausedFrame().lastMatched());
@@ -519,3 +520,56 @@ TEST_F(NavigationTest, AnNtscDiscWithOpenGopsIsExactToo)
 }
 
 } // namespace
+
+// subs.iso (make-subtitle-disc): with its subtitle track shown, the paused
+// exact picture and a capture of it carry the subtitle exactly as it covers
+// the frame, and the capture names the stream; with stills without
+// subtitles, or with the track off, they carry none.
+TEST_F(NavigationTest, PausedStillsCarryTheSubtitleShown)
+{
+    Play("subs.iso");
+    ASSERT_TRUE(WaitFor([&] { return player.Subtitles().size() == 1; }, 10000)) << "the stream is found as it plays";
+    player.ChooseSubtitle(player.Subtitles()[0].id);
+    ASSERT_TRUE(WaitFor([&] { return player.CurrentSubtitle() == player.Subtitles()[0].id; }, 5000));
+    EXPECT_EQ(player.StillSubtitleStream(), 0);
+
+    const auto expectStill = [&](qint64 frame, bool burnt) {
+        SCOPED_TRACE(QStringLiteral("frame %1, burnt %2").arg(frame).arg(burnt).toStdString());
+        ASSERT_TRUE(player.GoToFrame(1, frame));
+        ExpectOnScreen(frame);
+        ASSERT_TRUE(WaitFor([&] {
+            const DecodedFrame f = player.CurrentFrame();
+            return f.image && f.info.frame == frame && (f.info.subtitles == "1 (fr)") == burnt;
+        }, 10000)) << "the frame read with the choice";
+        const DecodedFrame f = player.CurrentFrame();
+        EXPECT_EQ(framelift::test::CheckSubtitleBoxes(*f.image, frame, burnt).toStdString(), "");
+        EXPECT_EQ(framelift::test::CheckSubtitleBoxes(stage()->frame() ? *stage()->frame() : QImage(), frame, burnt)
+                      .toStdString(),
+                  "")
+            << "on the stage";
+        const auto [image, metadata] = Capture();
+        EXPECT_EQ(DecodeFrameNumber(image), frame);
+        EXPECT_EQ(framelift::test::CheckSubtitleBoxes(image, frame, burnt).toStdString(), "") << "in the capture";
+        EXPECT_EQ(MetadataValue(metadata, "Framelift Subtitles").toStdString(), burnt ? "1 (fr)" : "");
+    };
+    // Inside both subtitles, and outside them (where nothing is burnt: the
+    // stream is still named, no box drawn).
+    for (const qint64 n : {30, 80, 60, 49}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(player.GoToFrame(1, n));
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(framelift::test::CheckSubtitleBoxes(*player.CurrentFrame().image, n).toStdString(), "");
+    }
+    expectStill(40, true);
+    expectStill(60, true); // no box there, but the stream is burnt in
+
+    // Stills without subtitles: the frame on screen is read again without.
+    player.SetStillSubtitles(false);
+    EXPECT_EQ(player.StillSubtitleStream(), -1);
+    expectStill(40, false);
+    player.SetStillSubtitles(true);
+    expectStill(84, true);
+    // The track switched off: nothing to carry.
+    player.ChooseSubtitle(-1);
+    expectStill(30, false);
+}

@@ -56,6 +56,7 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
         extra << QString::number(key);
     extra << "213" << "214" << "215"; // frame jobs: frames not saved, gaps, a range waiting its turn
     extra << "230" << "231"; // a path that holds no disc, a path that could not be handed over
+    extra << "250"; // Video: stills with subtitles
     for (int key = 260; key <= 279; ++key) // stills of shots and chapters, contact sheets
         extra << QString::number(key);
     EXPECT_EQ(ExtraKeys(), extra);

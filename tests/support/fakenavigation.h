@@ -53,6 +53,16 @@ public:
         mode = m;
     }
     DeinterlaceMode Deinterlace() const override { return mode; }
+    bool stillSubtitles = true;
+    int stillSubtitleStream = -1; // what StillSubtitleStream() says while they are on
+    int stillSubtitlesCalls = 0;
+    void SetStillSubtitles(bool on) override
+    {
+        ++stillSubtitlesCalls;
+        stillSubtitles = on;
+    }
+    bool StillSubtitles() const override { return stillSubtitles; }
+    int StillSubtitleStream() const override { return stillSubtitles ? stillSubtitleStream : -1; }
     void SetHistoryBudget(qint64 bytes) override { historyBudget = bytes; }
     void StepFrame(int delta) override { navCalls << QStringLiteral("StepFrame(%1)").arg(delta); }
     bool GoToFrame(int t, qint64 frame) override
