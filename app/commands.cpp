@@ -74,9 +74,10 @@ void MainForm::DvdsListClick(int index)
     const QString caption = dvdsList[index]->data().toString();
     if (caption.startsWith(lang_.Text(QStringLiteral("06")), Qt::CaseSensitive))
         return;
-    // An item without a drive name ends in the opening's failure path.
+    // An item without a drive name ends in the opening's failure path, and
+    // so does a drive the resolver refuses, with its reason.
     const QString drive = settings_.DriveNames.value(index);
-    transport_->OpenMedia(drive, DiscLabelFromCaption(caption, drive));
+    transport_->OpenMedia(ResolveDisc(drive), DiscLabelFromCaption(caption, drive));
 }
 
 void MainForm::OpenImage(const QString& path)
@@ -107,7 +108,7 @@ void MainForm::OpenDisc(const DiscSource& source)
                      MsgIcon::Critical);
         return;
     }
-    transport_->OpenMedia(source.path, DiscLabel(source));
+    transport_->OpenMedia(source, DiscLabel(source));
 }
 
 void MainForm::dragEnterEvent(QDragEnterEvent* event)

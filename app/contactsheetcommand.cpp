@@ -2,7 +2,7 @@
 
 #include "app/contactsheetdialog.h"
 #include "app/rangesave.h"
-#include "disc/discsource.h"
+#include "playback/playbackstate.h"
 #include "playback/snapshotoptions.h"
 #include "system/filenames.h"
 
@@ -11,11 +11,12 @@
 
 namespace framelift {
 
-ContactSheetCommand::ContactSheetCommand(Settings& settings, const LanguageReader& lang, RangeSave& rangeSave,
-                                         QMenu* fileMenu, QAction* before, QWidget* window)
+ContactSheetCommand::ContactSheetCommand(Settings& settings, const LanguageReader& lang, const PlaybackState& state,
+                                         RangeSave& rangeSave, QMenu* fileMenu, QAction* before, QWidget* window)
     : QObject(window)
     , settings_(settings)
     , lang_(lang)
+    , state_(state)
     , rangeSave_(rangeSave)
     , window_(window)
 {
@@ -45,11 +46,10 @@ bool ContactSheetCommand::Open()
     const std::optional<RangeSave::Mark> here = rangeSave_.TitleShown(); // tells the user when none is
     if (!here)
         return false;
-    const DiscSource source = ResolveDisc(settings_.CurrentDrive);
     SheetPlan plan;
-    plan.disc = source.path;
+    plan.disc = state_.disc().path;
     plan.title = here->title;
-    plan.discLabel = DiscLabel(source);
+    plan.discLabel = state_.discLabel();
     // The disc's label names nothing here: the sheet goes into the disc's
     // image folder under a name of the program's own.
     const QString file = ImageFolderPath(settings_) + u'/'

@@ -14,14 +14,15 @@ class QWidget;
 namespace framelift {
 
 class ContactSheetDialog;
+class PlaybackState;
 class RangeSave;
 
 class ContactSheetCommand : public QObject {
     Q_OBJECT
 public:
     // The item goes into fileMenu before `before`; the dialog belongs to window.
-    ContactSheetCommand(Settings& settings, const LanguageReader& lang, RangeSave& rangeSave, QMenu* fileMenu,
-                        QAction* before, QWidget* window);
+    ContactSheetCommand(Settings& settings, const LanguageReader& lang, const PlaybackState& state,
+                        RangeSave& rangeSave, QMenu* fileMenu, QAction* before, QWidget* window);
 
     QAction* action = nullptr;
     void ApplyCaptions();
@@ -32,6 +33,7 @@ public:
 private:
     Settings& settings_;
     const LanguageReader& lang_;
+    const PlaybackState& state_;
     RangeSave& rangeSave_;
     QWidget* window_;
     QPointer<ContactSheetDialog> dialog_;

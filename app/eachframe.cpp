@@ -3,8 +3,8 @@
 #include "app/framejobqueue.h"
 #include "capture/capturehost.h"
 #include "capture/framesource.h"
-#include "disc/discsource.h"
 #include "playback/discnavigation.h"
+#include "playback/playbackstate.h"
 #include "playback/player.h"
 #include "playback/snapshotoptions.h"
 #include "system/ui.h"
@@ -22,11 +22,12 @@ constexpr int kTicksWithoutTitle = 25;
 } // namespace
 
 EachFrameCapture::EachFrameCapture(Player& player, Settings& settings, const LanguageReader& lang,
-                                   FrameJobQueue& queue, QObject* parent)
+                                   const PlaybackState& state, FrameJobQueue& queue, QObject* parent)
     : QObject(parent)
     , player_(player)
     , settings_(settings)
     , lang_(lang)
+    , state_(state)
     , queue_(queue)
 {
     connect(&queue_, &FrameJobQueue::ended, this, [this](FrameJob* job) { JobEnded(job); });
@@ -64,7 +65,7 @@ void EachFrameCapture::Toggle()
         return;
     }
     FrameJobPlan plan;
-    plan.disc = ResolveDisc(settings_.CurrentDrive).path;
+    plan.disc = state_.disc().path;
     plan.title = frame.info.title;
     plan.first = frame.info.frame;
     plan.last = FrameJob::OpenEnd;

@@ -21,13 +21,14 @@
 namespace framelift {
 
 class FrameJobQueue;
+class PlaybackState;
 class Player;
 
 class EachFrameCapture : public QObject {
     Q_OBJECT
 public:
-    EachFrameCapture(Player& player, Settings& settings, const LanguageReader& lang, FrameJobQueue& queue,
-                     QObject* parent = nullptr);
+    EachFrameCapture(Player& player, Settings& settings, const LanguageReader& lang, const PlaybackState& state,
+                     FrameJobQueue& queue, QObject* parent = nullptr);
 
     bool On() const { return current_ != nullptr; }
     void Toggle();
@@ -56,6 +57,7 @@ private:
     Player& player_;
     Settings& settings_;
     const LanguageReader& lang_;
+    const PlaybackState& state_;
     FrameJobQueue& queue_;
     QPointer<FrameJob> current_;    // the job of the stretch being followed
     qint64 lastSeen_ = -1;          // the frame last seen on screen while on

@@ -65,8 +65,8 @@ FrameCommands::FrameCommands(Player& player, Settings& settings, const LanguageR
     , editMenu_(editMenu)
 {
     jobs = new FrameJobQueue(lang, this);
-    eachFrameCapture = new EachFrameCapture(player, settings, lang, *jobs, this);
-    rangeSave = new RangeSave(player, settings, lang, *jobs, movieProgress, window, this);
+    eachFrameCapture = new EachFrameCapture(player, settings, lang, transport.state(), *jobs, this);
+    rangeSave = new RangeSave(player, settings, lang, transport.state(), *jobs, movieProgress, window, this);
 
     editMenu->addSeparator();
     eachFrame = editMenu->addAction(QStringLiteral("&Each Frame"));

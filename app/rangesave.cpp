@@ -5,9 +5,9 @@
 #include "app/rangedialog.h"
 #include "capture/capturehost.h"
 #include "capture/framesource.h"
-#include "disc/discsource.h"
 #include "playback/capturefeedback.h"
 #include "playback/discnavigation.h"
+#include "playback/playbackstate.h"
 #include "playback/player.h"
 #include "playback/snapshotoptions.h"
 #include "playback/stagewidget.h"
@@ -19,12 +19,13 @@
 
 namespace framelift {
 
-RangeSave::RangeSave(Player& player, Settings& settings, const LanguageReader& lang, FrameJobQueue& queue,
-                     QProgressBar* movieProgress, QWidget* window, QObject* parent)
+RangeSave::RangeSave(Player& player, Settings& settings, const LanguageReader& lang, const PlaybackState& state,
+                     FrameJobQueue& queue, QProgressBar* movieProgress, QWidget* window, QObject* parent)
     : QObject(parent)
     , player_(player)
     , settings_(settings)
     , lang_(lang)
+    , state_(state)
     , queue_(queue)
     , window_(window)
 {
@@ -138,7 +139,7 @@ bool RangeSave::SaveRange()
         return true;
 
     FrameJobPlan plan;
-    plan.disc = ResolveDisc(settings_.CurrentDrive).path;
+    plan.disc = state_.disc().path;
     plan.title = in_->title;
     plan.first = in_->frame;
     plan.last = out_->frame;
@@ -171,7 +172,7 @@ bool RangeSave::SaveStills(StillsPer per)
         return true;
 
     FrameJobPlan plan;
-    plan.disc = ResolveDisc(settings_.CurrentDrive).path;
+    plan.disc = state_.disc().path;
     plan.title = here->title;
     plan.stills = per;
     plan.request = CaptureRequestOf(settings_);

@@ -26,6 +26,7 @@ class QWidget;
 namespace framelift {
 
 class FrameJobQueue;
+class PlaybackState;
 class Player;
 class ProgressMarks;
 
@@ -40,8 +41,8 @@ public:
     };
 
     // The marks are drawn over movieProgress; the dialog belongs to window.
-    RangeSave(Player& player, Settings& settings, const LanguageReader& lang, FrameJobQueue& queue,
-              QProgressBar* movieProgress, QWidget* window, QObject* parent = nullptr);
+    RangeSave(Player& player, Settings& settings, const LanguageReader& lang, const PlaybackState& state,
+              FrameJobQueue& queue, QProgressBar* movieProgress, QWidget* window, QObject* parent = nullptr);
     ~RangeSave() override;
 
     // The frame of a title shown now; nothing when none is (the user is told).
@@ -89,6 +90,7 @@ private:
     Player& player_;
     Settings& settings_;
     const LanguageReader& lang_;
+    const PlaybackState& state_;
     FrameJobQueue& queue_;
     QWidget* window_;
     std::optional<Mark> in_, out_;

@@ -50,7 +50,7 @@ int RunProgram(int argc, char** argv, bool jpeg, int seconds, const char* disc)
     settings.ImageFormat = jpeg ? 1 : 0;
     form.transport().BuildSnapshotOptions();
     form.show();
-    form.transport().OpenMedia(QString::fromLocal8Bit(disc), QStringLiteral("MOVIE"));
+    form.transport().OpenMedia(framelift::ResolveDisc(QString::fromLocal8Bit(disc)), QStringLiteral("MOVIE"));
     if (!framelift::test::WaitFor([&] { return player->IsPlaying() && player->ElapsedSeconds() >= 1; }, 20000)) {
         std::printf("%s the disc did not play\n", jpeg ? "jpg" : "png");
         return 1;

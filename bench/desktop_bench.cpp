@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     framelift::DesktopIntegration desktop(form, settings, bus.connect("program"), [] {});
     framelift::test::MprisClient applet(bus.connect("applet"), QString::fromLatin1(framelift::Mpris::kService));
 
-    form.transport().OpenMedia(QString::fromLocal8Bit(disc), QStringLiteral("MOVIE"));
+    form.transport().OpenMedia(framelift::ResolveDisc(QString::fromLocal8Bit(disc)), QStringLiteral("MOVIE"));
     if (!framelift::test::WaitFor([&] { return player->IsPlaying() && player->ElapsedSeconds() >= 1; }, 20000)) {
         std::printf("the disc did not play\n");
         return 1;

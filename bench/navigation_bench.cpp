@@ -100,7 +100,7 @@ struct Program {
         form->Load();
         form->show();
         stage = static_cast<StageWidget*>(form->stage);
-        form->transport().OpenMedia(disc, QStringLiteral("MOVIE"));
+        form->transport().OpenMedia(framelift::ResolveDisc(disc), QStringLiteral("MOVIE"));
     }
 
     bool Settled() const

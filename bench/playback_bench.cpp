@@ -128,7 +128,7 @@ int RunProgram(int argc, char** argv, int seconds, const char* disc)
     framelift::setUi(&noWaits);
     const double cpu0 = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    form.transport().OpenMedia(QString::fromLocal8Bit(disc), QStringLiteral("MOVIE"));
+    form.transport().OpenMedia(framelift::ResolveDisc(QString::fromLocal8Bit(disc)), QStringLiteral("MOVIE"));
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     app.exec();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

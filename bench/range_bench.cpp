@@ -164,7 +164,7 @@ bool PausedAtTheStart(bench::BenchWindow& window, const char* disc, const char* 
     window.settings.SnapshotPath = QString::fromLocal8Bit(folderOut);
     form.transport().BuildSnapshotOptions();
     form.show();
-    form.transport().OpenMedia(QString::fromLocal8Bit(disc), QStringLiteral("MOVIE"));
+    form.transport().OpenMedia(framelift::ResolveDisc(QString::fromLocal8Bit(disc)), QStringLiteral("MOVIE"));
     if (!WaitFor([&] { return player->IsPlaying() && player->currentFrame(); }, 20000)) {
         std::printf("%s: the disc did not play\n", which);
         return false;

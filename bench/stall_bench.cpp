@@ -213,7 +213,7 @@ struct Bench {
         Transport& transport = form->transport();
         // No command at all: what the machine's other work costs the loop.
         Measure("idle (no command)", [] {}, [] { return true; }, 0, 500);
-        Measure("open", [&] { transport.OpenMedia(disc, QStringLiteral("NAV")); }, [&] { return Playing(); });
+        Measure("open", [&] { transport.OpenMedia(framelift::ResolveDisc(disc), QStringLiteral("NAV")); }, [&] { return Playing(); });
         RunFor(300);
         Measure("title change", [&] { ChooseTitleFromTheMenu(2); },
                 [&] { return player->CurrentTitle() == 2 && Code() >= 500; });

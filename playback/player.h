@@ -2,6 +2,8 @@
 // The player the main window hosts as `stage`: every operation the program
 // uses, under its own name. VlcPlayer plays over libVLC 3; tests use the
 // recording FakePlayer (tests/support/fakeplayer.h).
+#include "disc/discsource.h"
+
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -30,6 +32,13 @@ public:
     virtual void SetPlayerVariable(const QString& name, int value) = 0;
     // address such as "dvd:///dev/sr0"; options such as "snapshot-path=...".
     virtual void AddMediaItem(const QString& address, const QStringList& options, int mode, int flags) = 0;
+    // A disc resolved where it entered the program (the window's open
+    // command, the command line): added as the "dvd://" address of its
+    // path, and never resolved again.
+    virtual void AddDisc(const DiscSource& disc, const QStringList& options)
+    {
+        AddMediaItem(QStringLiteral("dvd://") + disc.path, options, 2, 0);
+    }
     virtual int ItemCount() const = 0;
     virtual void ClearItems() = 0;
     virtual bool IsPlaying() const = 0;        // true only while playing, not paused

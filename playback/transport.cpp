@@ -27,6 +27,7 @@ Transport::Transport(Player& player, Settings& settings, const LanguageReader& l
     BuildSnapshotOptions();
     capture_ = dynamic_cast<CaptureHost*>(&player_);
     feedback_ = new CaptureFeedback(player_, settings_, lang_, this);
+    state_ = new PlaybackState(this);
     const CaptureModes::Controls modeControls{c_.snapshotButton, c_.continuousSnapshotsButton,
                                               c_.timedSnapshotsButton, c_.snapshotsTimer};
     modes_ = std::make_unique<CaptureModes>(player_, settings_, modeControls, std::move(prompt),
@@ -191,27 +192,30 @@ void Transport::BuildSnapshotOptions()
     snapshotOptions_ = framelift::BuildSnapshotOptions(settings_);
 }
 
-void Transport::FailurePath()
+// why is the resolver's reason when it refused the disc: said under the text.
+void Transport::FailurePath(const QString& why)
 {
     c_.timeElapsed->setText(QString());
     loading_ = false;
-    ui().message(lang_.Text(QStringLiteral("07")), QString(), MsgIcon::Critical);
+    const QString text = lang_.Text(QStringLiteral("07"));
+    ui().message(why.isEmpty() ? text : text + u'\n' + why, QString(), MsgIcon::Critical);
 }
 
-bool Transport::OpenMedia(const QString& drive, const QString& label)
+bool Transport::OpenMedia(const DiscSource& disc, const QString& label)
 {
-    return Open(drive, label, false);
+    return Open(disc, label, false);
 }
 
 void Transport::Reload()
 {
-    Open(settings_.CurrentDrive, settings_.CurrentDiscLabel, true);
+    Open(state_->disc(), state_->discLabel(), true);
 }
 
 // The open sequence. The player takes each call at once and does the slow
 // part (stopping, reading the disc, starting) on its own; the movie timer
 // then sees the disc play, or fail.
-bool Transport::Open(const QString& drive, const QString& label, bool sameDisc)
+// Taken by value: the disc and label may be the state's own (Reload).
+bool Transport::Open(DiscSource disc, QString label, bool sameDisc)
 {
     emit opening(sameDisc);
     try {
@@ -220,15 +224,19 @@ bool Transport::Open(const QString& drive, const QString& label, bool sameDisc)
         player_.ClearItems();
         c_.logoHide->show();
         ShowLoading();
-        if (drive.isEmpty())
+        if (disc.path.isEmpty())
             throw PlayerError("no drive for this menu item");
-        const QString chosenDrive = drive, chosenLabel = label; // either may be the setting itself
-        settings_.CurrentDrive = chosenDrive;
-        settings_.CurrentDiscLabel = chosenLabel;
+        if (!disc.ok()) {
+            FailurePath(disc.problem);
+            return false;
+        }
+        settings_.CurrentDrive = disc.path;
+        settings_.CurrentDiscLabel = label;
+        state_->SetDisc(disc, label);
         snapshotOptions_[1] = SnapshotPathOption(settings_);
         if (capture_)
-            capture_->SetDiscLabel(chosenLabel);
-        player_.AddMediaItem(QStringLiteral("dvd://") + settings_.CurrentDrive, snapshotOptions_, 2, 0);
+            capture_->SetDiscLabel(label);
+        player_.AddDisc(disc, snapshotOptions_);
         PlayAction();
     } catch (const std::exception&) {
         FailurePath();

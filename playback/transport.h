@@ -11,6 +11,7 @@
 #include "capture/capturefailure.h"
 #include "playback/capturefeedback.h"
 #include "playback/capturemodes.h"
+#include "playback/playbackstate.h"
 #include "playback/player.h"
 #include "settings/languagereader.h"
 #include "settings/settings.h"
@@ -84,13 +85,16 @@ public:
     // Snapshot options and opening.
     void BuildSnapshotOptions();
     const QStringList& SnapshotOptions() const { return snapshotOptions_; }
-    // The open sequence after the menu checks: drive is the drive name (device
-    // path, ISO file or folder), label the disc label. False on the failure
-    // path. It never waits on the player: the movie timer sees the disc play
-    // (or fail, and the failure path follows then).
-    bool OpenMedia(const QString& drive, const QString& label);
-    // The same sequence for CurrentDrive with the current snapshot options (after Options).
+    // The open sequence after the menu checks: disc is the disc resolved
+    // where it entered (a drive's device, an ISO file or a folder), label the
+    // disc label. A disc the resolver refused ends in the failure path with
+    // the resolver's reason. False on the failure path. It never waits on
+    // the player: the movie timer sees the disc play (or fail, and the
+    // failure path follows then).
+    bool OpenMedia(const DiscSource& disc, const QString& label);
+    // The same sequence for the disc open now with the current snapshot options (after Options).
     void Reload();
+    const PlaybackState& state() const { return *state_; }
 
     // Capture (CaptureModes).
     void SnapshotButtonClick() { modes_->SnapshotButtonClick(); }
@@ -115,8 +119,8 @@ private:
     void PlayAction();
     void StopAction();
     void ShowLoading();
-    bool Open(const QString& drive, const QString& label, bool sameDisc);
-    void FailurePath();
+    bool Open(DiscSource disc, QString label, bool sameDisc);
+    void FailurePath(const QString& why = QString());
 
     Player& player_;
     Settings& settings_;
@@ -126,6 +130,7 @@ private:
     CaptureHost* capture_ = nullptr;   // the player's capture side, when it has one
     CaptureFeedback* feedback_ = nullptr;
     std::unique_ptr<CaptureModes> modes_;
+    PlaybackState* state_ = nullptr;
     bool loading_ = false;
 };
 

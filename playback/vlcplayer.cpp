@@ -472,7 +472,11 @@ void VlcPlayer::AddMediaItem(const QString& address, const QStringList& options,
     const QString path = DiscPathFromAddress(address);
     if (path.isNull())
         throw PlayerError(QStringLiteral("%1 is not a DVD address").arg(address).toStdString());
-    const DiscSource source = ResolveDisc(path);
+    AddDisc(ResolveDisc(path), options);
+}
+
+void VlcPlayer::AddDisc(const DiscSource& source, const QStringList& options)
+{
     if (!source.ok())
         throw PlayerError(source.problem.toStdString());
     libvlc_media_t* media = libvlc_media_new_location(vlc_, DiscMrl(source.path).toUtf8().constData());

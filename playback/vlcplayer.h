@@ -55,7 +55,10 @@ public:
     void SwitchFullScreen() override;
     void SwitchMute() override;
     void SetPlayerVariable(const QString& name, int value) override;
+    // An address from outside (tests, tools) is resolved here; the program
+    // hands over discs it resolved with AddDisc.
     void AddMediaItem(const QString& address, const QStringList& options, int mode, int flags) override;
+    void AddDisc(const DiscSource& disc, const QStringList& options) override;
     int ItemCount() const override;
     void ClearItems() override;
     bool IsPlaying() const override;

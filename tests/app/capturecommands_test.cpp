@@ -53,7 +53,7 @@ TEST(CaptureCommands, CopyFramePutsTheSquarePixelFrameOnTheClipboard)
     EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull()) << "the disabled Edit menu covers it";
     EXPECT_FALSE(c.CopyFrame()) << "nothing shown, nothing copied";
 
-    ASSERT_TRUE(w.form->transport().OpenMedia("/dev/sr0", "MOVIE"));
+    ASSERT_TRUE(w.form->transport().OpenMedia(FakeDrive("/dev/sr0"), "MOVIE"));
     w.player->load(0.2f, true, 1, 20);
     w.form->transport().MovieTick();
     ASSERT_TRUE(w.form->editMenu->isEnabled());
@@ -75,7 +75,7 @@ TEST(CaptureCommands, OpenImageFolderOpensTheDiscsFolderOrSaysWhyNot)
     EXPECT_EQ(w.recorder.messages[0].text, "No disc has been opened yet, so there is no image folder.");
     EXPECT_TRUE(w.recorder.opened.isEmpty());
 
-    ASSERT_TRUE(w.form->transport().OpenMedia("/dev/sr0", "MOVIE"));
+    ASSERT_TRUE(w.form->transport().OpenMedia(FakeDrive("/dev/sr0"), "MOVIE"));
     const QString folder = w.settings.SnapshotPath + "/MOVIE Images";
     c.openImageFolder->trigger();
     ASSERT_EQ(w.recorder.opened.size(), 1) << "made before the first image, and opened";

@@ -94,7 +94,7 @@ struct FrameWindow {
 
     void open(const QString& disc = kFixtures + "/movie.iso", const QString& label = "MOVIE")
     {
-        ASSERT_TRUE(form->transport().OpenMedia(disc, label));
+        ASSERT_TRUE(form->transport().OpenMedia(ResolveDisc(disc), label));
         player->load(0.2f, true, 4, 20);
         form->transport().MovieTick();
     }

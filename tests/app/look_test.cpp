@@ -117,7 +117,7 @@ TEST(Look, IdleAndPlaying)
             light += qGray(idle.pixel(x, y)) > 100;
     EXPECT_GT(light, 20) << "the heading is readable on black";
 
-    ASSERT_TRUE(form.transport().OpenMedia(QStringLiteral(FRAMELIFT_FIXTURE_DIR "/movie.iso"), "MOVIE"));
+    ASSERT_TRUE(form.transport().OpenMedia(ResolveDisc(QStringLiteral(FRAMELIFT_FIXTURE_DIR "/movie.iso")), "MOVIE"));
     ASSERT_TRUE(WaitFor([&] { return form.fullScreenButton->isEnabled() && player->ElapsedSeconds() >= 2; }));
     form.pauseButton->click();
     ASSERT_TRUE(WaitFor([&] { return !player->IsPlaying(); }));

@@ -263,7 +263,7 @@ TEST(MainForm, ToolTipLine)
 TEST(MainForm, CloseIsRefusedWhileADiscLoads)
 {
     Window w;
-    ASSERT_TRUE(w.form->transport().OpenMedia("/dev/sr0", "MOVIE")); // the player does not play yet
+    ASSERT_TRUE(w.form->transport().OpenMedia(FakeDrive("/dev/sr0"), "MOVIE")); // the player does not play yet
     ASSERT_EQ(w.form->timeElapsed->text(), w.T("020"));
     QCloseEvent refused;
     QApplication::sendEvent(w.form.get(), &refused);
@@ -318,7 +318,7 @@ TEST(MainForm, EditMenuShortcutsFollowTheMenu)
 TEST(MainForm, ExitEndsTheLoopEvenWhileLoading)
 {
     Window w;
-    ASSERT_TRUE(w.form->transport().OpenMedia("/dev/sr0", "MOVIE"));
+    ASSERT_TRUE(w.form->transport().OpenMedia(FakeDrive("/dev/sr0"), "MOVIE"));
     ASSERT_TRUE(w.form->transport().Loading());
     QTimer::singleShot(0, w.form.get(), [&] { w.form->ExitCommand(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
@@ -331,7 +331,7 @@ TEST(MainForm, OptionsCommandRebuildsAndReloads)
     Window w;
     w.settings.SnapshotPath = w.folder.path();
     // A disc shows.
-    ASSERT_TRUE(w.form->transport().OpenMedia("/dev/sr0", "MOVIE"));
+    ASSERT_TRUE(w.form->transport().OpenMedia(FakeDrive("/dev/sr0"), "MOVIE"));
     w.player->load(0.3f, true, 6, 20);
     w.form->transport().MovieTick();
     ASSERT_TRUE(w.form->logoHide->isHidden());

@@ -68,7 +68,7 @@ QStringList filesBelow(const QString& root)
 void openDisc(FaultRig& r)
 {
     r.t->BuildSnapshotOptions();
-    ASSERT_TRUE(r.t->OpenMedia("/dev/sr0", "MOVIE"));
+    ASSERT_TRUE(r.t->OpenMedia(FakeDrive("/dev/sr0"), "MOVIE"));
     r.player.load(0.25f, true, 5, 20);
     r.t->MovieTick();
 }

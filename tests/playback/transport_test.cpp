@@ -240,7 +240,7 @@ TEST(Transport, OpenSequence)
 {
     Rig r;
     r.settings.CurrentDrive.clear();
-    EXPECT_TRUE(r.t->OpenMedia("/dev/sr0", "MOVIE"));
+    EXPECT_TRUE(r.t->OpenMedia(FakeDrive("/dev/sr0"), "MOVIE"));
     EXPECT_EQ(r.player.calls, (QStringList{"ClearItems", "AddMediaItem(dvd:///dev/sr0,2,0)", "StartPlayback"}));
     EXPECT_TRUE(r.recorder.waits.isEmpty()) << "the window never waits on the player";
     EXPECT_EQ(r.settings.CurrentDrive, "/dev/sr0");
@@ -254,7 +254,7 @@ TEST(Transport, OpenSequence)
 
     // Another disc while one plays: stopped, emptied, loaded anew.
     r.player.calls.clear();
-    EXPECT_TRUE(r.t->OpenMedia("/dev/sr1", "OTHER"));
+    EXPECT_TRUE(r.t->OpenMedia(FakeDrive("/dev/sr1"), "OTHER"));
     EXPECT_EQ(r.player.calls, (QStringList{"StopPlayback", "ClearItems", "ClearItems", "AddMediaItem(dvd:///dev/sr1,2,0)", "StartPlayback"}));
 }
 
@@ -262,7 +262,7 @@ TEST(Transport, OpenFailurePath)
 {
     Rig r;
     r.player.failNext = true; // ClearItems throws
-    EXPECT_FALSE(r.t->OpenMedia("/dev/sr0", "MOVIE"));
+    EXPECT_FALSE(r.t->OpenMedia(FakeDrive("/dev/sr0"), "MOVIE"));
     EXPECT_EQ(r.c.timeElapsed->text(), "");
     ASSERT_EQ(r.recorder.messages.size(), 1);
     EXPECT_EQ(r.recorder.messages[0].text, "Please insert a valid DVD.");
@@ -273,7 +273,7 @@ TEST(Transport, OpenFailurePath)
 TEST(Transport, UnplayableMediaWhileLoadingEndsInTheFailurePath)
 {
     Rig r;
-    ASSERT_TRUE(r.t->OpenMedia("/dev/sr0", "MOVIE"));
+    ASSERT_TRUE(r.t->OpenMedia(FakeDrive("/dev/sr0"), "MOVIE"));
     r.player.playing = false;
     r.player.position = -1;
     r.player.failed = true;
@@ -289,7 +289,7 @@ TEST(Transport, UnplayableMediaWhileLoadingEndsInTheFailurePath)
 TEST(Transport, ReloadSequence)
 {
     Rig r;
-    ASSERT_TRUE(r.t->OpenMedia("/dev/sr0", "MOVIE"));
+    ASSERT_TRUE(r.t->OpenMedia(FakeDrive("/dev/sr0"), "MOVIE"));
     r.t->MovieTick();
     r.settings.SnapshotPath = "/elsewhere";
     r.player.calls.clear();
@@ -469,11 +469,45 @@ TEST(Transport, PlayerFailuresInClicksAreContained)
 TEST(Transport, AnItemWithoutADriveEndsInTheFailurePath)
 {
     Rig r;
-    EXPECT_FALSE(r.t->OpenMedia(QString(), QString()));
+    EXPECT_FALSE(r.t->OpenMedia(DiscSource(), QString()));
     EXPECT_EQ(r.player.calls, QStringList{"ClearItems"}) << "the steps before stay done, nothing is added";
     EXPECT_EQ(r.c.timeElapsed->text(), "");
     ASSERT_EQ(r.recorder.messages.size(), 1);
     EXPECT_EQ(r.recorder.messages[0].text, "Please insert a valid DVD.");
+}
+
+// A disc the resolver refused where it entered never reaches the player,
+// and the user reads why under the failure text.
+TEST(Transport, ADiscTheResolverRefusedEndsInTheFailurePathWithItsReason)
+{
+    Rig r;
+    const DiscSource refused = ResolveDisc(r.folder.file("nothing-here"));
+    ASSERT_FALSE(refused.ok());
+    ASSERT_FALSE(refused.problem.isEmpty());
+    EXPECT_FALSE(r.t->OpenMedia(refused, QStringLiteral("NOTHING")));
+    EXPECT_EQ(r.player.calls, QStringList{"ClearItems"}) << "nothing is added";
+    EXPECT_FALSE(r.t->state().HasDisc()) << "the disc open before stays the one the state names";
+    EXPECT_EQ(r.c.timeElapsed->text(), "");
+    ASSERT_EQ(r.recorder.messages.size(), 1);
+    EXPECT_EQ(r.recorder.messages[0].text, "Please insert a valid DVD.\n" + refused.problem);
+    EXPECT_EQ(r.recorder.messages[0].icon, MsgIcon::Critical);
+}
+
+// The disc opened is the state's, as resolved, with its label; Reload opens it again.
+TEST(Transport, TheStateNamesTheDiscOpenedAndReloadOpensItAgain)
+{
+    Rig r;
+    int changes = 0;
+    QObject::connect(&r.t->state(), &PlaybackState::changed, [&] { ++changes; });
+    ASSERT_TRUE(r.t->OpenMedia(FakeDrive("/dev/sr1"), "OTHER"));
+    EXPECT_EQ(r.t->state().disc().path, "/dev/sr1");
+    EXPECT_EQ(r.t->state().disc().kind, DiscKind::Device);
+    EXPECT_EQ(r.t->state().discLabel(), "OTHER");
+    EXPECT_EQ(changes, 1);
+    r.player.calls.clear();
+    r.t->Reload();
+    EXPECT_TRUE(r.player.calls.contains("AddMediaItem(dvd:///dev/sr1,2,0)")) << r.player.calls.join(' ').toStdString();
+    EXPECT_EQ(changes, 1) << "the same disc again is no change";
 }
 
 TEST(Transport, AZeroIntervalNeverTicks)
@@ -510,7 +544,7 @@ TEST(Transport, TheFreeSpaceCheckGuardsSwitchingOnNeverOff)
         } else if (QString(how) == "stop") {
             r.t->Stop();
         } else {
-            ASSERT_TRUE(r.t->OpenMedia("/dev/sr1", "OTHER"));
+            ASSERT_TRUE(r.t->OpenMedia(FakeDrive("/dev/sr1"), "OTHER"));
         }
         EXPECT_FALSE(r.t->ContinuousOn());
         EXPECT_FALSE(r.t->TimedOn());
@@ -542,7 +576,7 @@ TEST(Transport, LoadingIsAStateNotTheLabelsText)
     ASSERT_EQ(r.lang.Text("020"), "");
     EXPECT_EQ(r.c.timeElapsed->text(), "");
     EXPECT_FALSE(r.t->Loading());
-    ASSERT_TRUE(r.t->OpenMedia("/dev/sr0", "MOVIE"));
+    ASSERT_TRUE(r.t->OpenMedia(FakeDrive("/dev/sr0"), "MOVIE"));
     EXPECT_TRUE(r.t->Loading());
     r.t->Stop();
     EXPECT_TRUE(r.player.calls.filter("StopPlayback").isEmpty()) << "Stop does nothing while loading";
@@ -558,6 +592,6 @@ TEST(Transport, LoadingIsAStateNotTheLabelsText)
     EXPECT_FALSE(english.t->Loading());
     // An opening that fails ends the loading state.
     english.player.failNext = true;
-    EXPECT_FALSE(english.t->OpenMedia("/dev/sr0", "MOVIE"));
+    EXPECT_FALSE(english.t->OpenMedia(FakeDrive("/dev/sr0"), "MOVIE"));
     EXPECT_FALSE(english.t->Loading());
 }

@@ -9,6 +9,12 @@
 
 namespace framelift::test {
 
+// A drive the fake player takes as it is: the recording player opens nothing.
+inline DiscSource FakeDrive(const QString& device)
+{
+    return {DiscKind::Device, device, QString()};
+}
+
 class FakePlayer : public Player {
 public:
     QStringList calls;           // "StartPlayback", "SkipSeconds(-1)", "SetPlayerVariable(key-snapshot,83)", ...
