@@ -1,5 +1,7 @@
 #include "capture/imageencoder.h"
 
+#include "disc/picturepool.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +97,9 @@ QImage ScaleToDisplay(const QImage& frame, QSize displaySize)
     const QImage src = prepareSource(frame, size);
     if (src.isNull() || src.size() == size)
         return src;
-    QImage out(size, QImage::Format_RGB32);
+    QImage out = PicturePool::Shared().Take(size, QImage::Format_RGB32);
+    if (out.isNull())
+        return {};
     const RowScaler scaler(src.width(), size.width());
     for (int y = 0; y < size.height(); ++y)
         scaler.scale(reinterpret_cast<const quint32*>(src.constScanLine(y)), reinterpret_cast<quint32*>(out.scanLine(y)));

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+struct AVFrame;
+
 namespace framelift {
 
 // A frame rate as a fraction: 25/1 for PAL, 30000/1001 for NTSC.
@@ -45,6 +47,10 @@ struct DecodedFrame {
     QSize displaySize;                   // square-pixel size to show and save (768x576, 1024x576, ...)
     FrameInfo info;
     bool interlaced = false;             // the picture was coded interlaced (whatever deinterlacing did since)
+    // The decoder's picture the image was converted from (the frame-exact
+    // reader's frames): a third of the image's memory, kept instead of it
+    // where frames wait long (the history of frames shown). Null otherwise.
+    std::shared_ptr<const AVFrame> source = nullptr;
 };
 
 } // namespace framelift

@@ -426,6 +426,14 @@ std::optional<DecodedFrame> FrameReader::Read()
     }
     DecodedFrame frame;
     frame.image = std::make_shared<const QImage>(std::move(image));
+    // Shares the decoder's buffers (reference-counted), no copy; only when
+    // the image is that picture's conversion alone (no subtitle burnt in).
+    const bool plain = i.options.keepSource && !i.overlay.active();
+    if (AVFrame* source = plain ? av_frame_clone(picture.get()) : nullptr)
+        frame.source = std::shared_ptr<const AVFrame>(source, [](const AVFrame* f) {
+            AVFrame* owned = const_cast<AVFrame*>(f);
+            av_frame_free(&owned);
+        });
     frame.displaySize = display;
     frame.info = i.InfoOf(picture->pts);
     frame.info.subtitles = i.subtitleLabel;

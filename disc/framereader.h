@@ -42,6 +42,10 @@ struct ReaderOptions {
     // image as it covers the frame; -1 for none. A stream the title does
     // not have burns nothing in.
     int subtitleStream = -1;
+    // Each frame also carries the decoder's picture (DecodedFrame::source),
+    // for a holder that keeps frames long and converts them again; not
+    // while a subtitle is burnt in.
+    bool keepSource = false;
 };
 
 // The luma plane of a decoded picture, valid only during the call it is handed to.

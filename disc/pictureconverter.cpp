@@ -1,5 +1,7 @@
 #include "disc/pictureconverter.h"
 
+#include "disc/picturepool.h"
+
 namespace framelift {
 
 QImage PictureConverter::Convert(const AVFrame* picture, QSize size)
@@ -21,7 +23,8 @@ QImage PictureConverter::Convert(const AVFrame* picture, QSize size)
     if (!sws_)
         return {};
     // AV_PIX_FMT_RGB32 is 0xAARRGGBB in native order, as QImage::Format_RGB32.
-    QImage image(size, QImage::Format_RGB32);
+    // The memory of a picture let go of is taken again, not asked of the system.
+    QImage image = PicturePool::Shared().Take(size, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     uint8_t* const planes[4] = {image.bits(), nullptr, nullptr, nullptr};

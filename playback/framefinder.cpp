@@ -72,6 +72,10 @@ bool FrameFinder::Ensure(const QString& path, DeinterlaceMode mode, int title, F
         path_ = path;
         opened_ = reader_.Open(path);
         verify_ = Verify{};
+        // The history keeps the decoder's pictures of the frames it holds.
+        ReaderOptions o = reader_.Options();
+        o.keepSource = true;
+        reader_.SetOptions(o);
     }
     if (!opened_)
         return Fail(r, reader_.Error(), reader_.ErrorDetail());
@@ -145,7 +149,7 @@ bool FrameFinder::NumberTail(qint64& anchorFrame, quint64& anchorShownAs, int pe
         }
         if (lowest < lowestDecoded)
             return false;
-        const FrameMatch m = MatchPicture(MakeThumbnail(*it->image), Candidates(thumbs, lowest, highest));
+        const FrameMatch m = MatchPicture(it->thumb, Candidates(thumbs, lowest, highest));
         // Kept as a frame only when the whole picture is that frame: a step
         // shows it as the exact frame. The counting that predicts its number
         // does not know where the player jumped, and a picture from before a
@@ -298,7 +302,7 @@ void FrameFinder::Identify(const IdentifyRequest& request, FoundFrame& r, const 
             if (it->shownAs >= shownAs)
                 continue;
             ++looked;
-            const FrameMatch earlier = MatchPicture(MakeThumbnail(*it->image), Candidates(thumbs));
+            const FrameMatch earlier = MatchPicture(it->thumb, Candidates(thumbs));
             if (earlier.certain) {
                 m = earlier;
                 frameShownAs = it->shownAs;
@@ -382,6 +386,8 @@ void FrameFinder::VerifyStep(const QString& path, DeinterlaceMode mode)
         return;
     }
     verify_.thumbs[verify_.next] = MakeThumbnail(*f->image);
+    // The frames the player showed before the pause: steps back show them.
+    history_.AddExact(*f);
     ++verify_.next;
 }
 

@@ -1,5 +1,10 @@
 #include "playback/framehistory.h"
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+}
+
 #include <algorithm>
 
 namespace framelift {
@@ -17,25 +22,58 @@ qint64 FrameHistory::budget() const
     return budget_;
 }
 
+void FrameHistory::SetFrameBudget(int frames)
+{
+    std::lock_guard lock(mutex_);
+    frameBudget_ = std::max(0, frames);
+    TrimLocked();
+}
+
+int FrameHistory::frameBudget() const
+{
+    std::lock_guard lock(mutex_);
+    return frameBudget_;
+}
+
 void FrameHistory::TrimLocked()
 {
-    while (!entries_.empty() && bytes_ > budget_) {
-        bytes_ -= entries_.front().bytes;
+    while (!entries_.empty() && (bytes_ > budget_ || frames_ > frameBudget_ || budget_ <= 0)) {
+        const Entry& e = entries_.front();
+        bytes_ -= e.bytes;
+        frames_ -= e.info.exact ? 1 : 0;
         entries_.pop_front();
     }
 }
 
-void FrameHistory::AddShown(std::shared_ptr<const QImage> image, quint64 shownAs)
+void FrameHistory::AddShown(const std::shared_ptr<const QImage>& image, quint64 shownAs)
 {
     if (!image)
         return;
-    std::lock_guard lock(mutex_);
-    if (budget_ <= 0)
+    {
+        std::lock_guard lock(mutex_);
+        if (budget_ <= 0 || frameBudget_ <= 0)
+            return;
+    }
+    // Made outside the lock: the player's thread does not wait for the reader's lookups.
+    auto grey = std::make_shared<const QImage>(Brightness(*image, greys_));
+    if (grey->isNull())
         return;
     Entry e;
-    e.bytes = image->sizeInBytes();
-    e.image = std::move(image);
+    e.thumb = MakeThumbnail(*grey);
+    e.bytes = grey->sizeInBytes();
+    e.image = std::move(grey);
     e.shownAs = shownAs;
+    e.came = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex_);
+    // Only the last seconds of pictures played are kept.
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (!it->info.exact && e.came - it->came > kShownWindow) {
+            bytes_ -= it->bytes;
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     bytes_ += e.bytes;
     entries_.push_back(std::move(e));
     TrimLocked();
@@ -53,25 +91,51 @@ void FrameHistory::AddExact(const DecodedFrame& frame)
     if (!frame.image || !frame.info.exact || frame.info.frame < 0)
         return;
     std::lock_guard lock(mutex_);
-    if (budget_ <= 0 || FindLocked(frame.info.title, frame.info.frame) != entries_.end())
+    if (budget_ <= 0 || frameBudget_ <= 0 || FindLocked(frame.info.title, frame.info.frame) != entries_.end())
         return;
     Entry e;
-    e.image = frame.image;
     e.displaySize = frame.displaySize;
     e.info = frame.info;
-    e.bytes = frame.image->sizeInBytes();
+    e.imageSize = frame.image->size();
+    const AVFrame* source = frame.source.get();
+    const int sourceBytes =
+        source ? av_image_get_buffer_size(AVPixelFormat(source->format), source->width, source->height, 1) : -1;
+    if (sourceBytes > 0 && sourceBytes < frame.image->sizeInBytes()) {
+        e.source = frame.source;
+        e.bytes = sourceBytes;
+    } else {
+        e.image = frame.image;
+        e.bytes = frame.image->sizeInBytes();
+    }
     bytes_ += e.bytes;
+    ++frames_;
     entries_.push_back(std::move(e));
     TrimLocked();
 }
 
 std::optional<DecodedFrame> FrameHistory::Find(int title, qint64 frame) const
 {
-    std::lock_guard lock(mutex_);
-    const auto it = FindLocked(title, frame);
-    if (it == entries_.end())
-        return std::nullopt;
-    return DecodedFrame{it->image, it->displaySize, it->info};
+    DecodedFrame found;
+    std::shared_ptr<const AVFrame> source;
+    QSize imageSize;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = FindLocked(title, frame);
+        if (it == entries_.end())
+            return std::nullopt;
+        found = DecodedFrame{it->image, it->displaySize, it->info};
+        source = it->source;
+        imageSize = it->imageSize;
+    }
+    if (source) {
+        // Converted as the reader converts: the reader's image to the bit.
+        std::lock_guard lock(convertMutex_);
+        QImage image = converter_.Convert(source.get(), imageSize);
+        if (image.isNull())
+            return std::nullopt;
+        found.image = std::make_shared<const QImage>(std::move(image));
+    }
+    return found;
 }
 
 bool FrameHistory::Contains(int title, qint64 frame) const
@@ -86,24 +150,19 @@ std::vector<ShownPicture> FrameHistory::Unnumbered() const
     std::vector<ShownPicture> pictures;
     for (const Entry& e : entries_)
         if (!e.info.exact)
-            pictures.push_back({e.image, e.shownAs});
+            pictures.push_back({e.image, e.thumb, e.shownAs});
     return pictures;
 }
 
-void FrameHistory::Number(quint64 shownAs, const FrameInfo& info, QSize displaySize)
+void FrameHistory::Number(quint64 shownAs, const FrameInfo&, QSize)
 {
     std::lock_guard lock(mutex_);
     const auto it = std::find_if(entries_.begin(), entries_.end(),
                                  [&](const Entry& e) { return !e.info.exact && e.shownAs == shownAs; });
     if (it == entries_.end())
         return;
-    if (!info.exact || info.frame < 0 || FindLocked(info.title, info.frame) != entries_.end()) {
-        bytes_ -= it->bytes;
-        entries_.erase(it);
-        return;
-    }
-    it->info = info;
-    it->displaySize = displaySize;
+    bytes_ -= it->bytes;
+    entries_.erase(it);
 }
 
 void FrameHistory::DropUnnumbered()
@@ -124,6 +183,7 @@ void FrameHistory::Clear()
     std::lock_guard lock(mutex_);
     entries_.clear();
     bytes_ = 0;
+    frames_ = 0;
 }
 
 qint64 FrameHistory::bytes() const
@@ -141,7 +201,7 @@ int FrameHistory::size() const
 int FrameHistory::numbered() const
 {
     std::lock_guard lock(mutex_);
-    return int(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.info.exact; }));
+    return frames_;
 }
 
 } // namespace framelift

@@ -1,22 +1,30 @@
 #pragma once
-// The frames shown lately, kept for stepping back. Entries share their
-// pictures with whoever else holds them (the player's frame pool, the stage,
-// the image writer): nothing is copied, and the pool reuses a buffer only
-// once the history lets go of it. A byte budget bounds what it holds; the
-// oldest entry goes first.
+// The frames shown lately, kept for stepping back, and the pictures the
+// player showed in the last seconds, kept to tell which frame it paused on.
 //
 // Two kinds of entry:
-//  - a frame whose number is known (the frame-exact reader decoded it, or a
-//    picture of the player was matched to it): steps may show it;
-//  - a picture the player showed, not numbered yet: kept only until it is
-//    matched to its frame (then it becomes the first kind) or found not to
-//    match (then it goes). A step never shows one.
+//  - a frame whose number is known, which the frame-exact reader decoded:
+//    steps show it. It is kept as the decoder's YUV 4:2:0 picture (a third
+//    of an RGB image's memory) and converted to RGB when a step shows it,
+//    the same conversion the reader makes, so the image is the reader's to
+//    the bit. A frame that comes without its decoder's picture is kept as
+//    its image, shared. The budget is a number of frames, capped by bytes
+//    (HistoryMB); the oldest entry goes first. The history fills only while
+//    the player is paused or stepping: the reader decodes what it shows.
+//  - a picture the player showed while it played, kept in brightness only
+//    (what matching needs) and only for the last two seconds: it is matched
+//    to its frame when the player pauses (the reader's frame of that number
+//    is then held as the first kind), then it goes. A step never shows one.
 // Thread-safe: the player's decoder thread adds pictures while the window
-// and the reader's thread look up and number them.
+// and the reader's thread look up and match them.
 #include "disc/frameinfo.h"
+#include "disc/pictureconverter.h"
+#include "disc/picturepool.h"
+#include "playback/framematch.h"
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -26,31 +34,41 @@
 namespace framelift {
 
 struct ShownPicture {
-    std::shared_ptr<const QImage> image;
-    quint64 shownAs = 0; // the player's count of pictures shown when it came
+    std::shared_ptr<const QImage> image; // its brightness (Format_Grayscale8)
+    Thumbnail thumb;                     // its grid
+    quint64 shownAs = 0;                 // the player's count of pictures shown when it came
 };
 
 class FrameHistory {
 public:
+    // What HistoryMB allows by default; the frames below cap the history first.
     static constexpr qint64 DefaultBudget = 256ll << 20;
+    // Six seconds of PAL frames: 56 MB as the decoder's pictures.
+    static constexpr int DefaultFrames = 150;
+    // Pictures the player showed are kept this long while it plays.
+    static constexpr std::chrono::milliseconds kShownWindow{2000};
 
-    // 0 keeps nothing. A smaller budget lets the oldest entries go at once.
+    // A cap in bytes (HistoryMB). 0 keeps nothing; a smaller cap lets the
+    // oldest entries go at once.
     void SetBudget(qint64 bytes);
     qint64 budget() const;
+    // The number of frames held at most.
+    void SetFrameBudget(int frames);
+    int frameBudget() const;
 
-    // A picture the player showed (any thread).
-    void AddShown(std::shared_ptr<const QImage> image, quint64 shownAs);
+    // A picture the player showed (any thread), RGB32.
+    void AddShown(const std::shared_ptr<const QImage>& image, quint64 shownAs);
     // A frame whose number is known; one already held under that number stays.
     void AddExact(const DecodedFrame& frame);
 
-    // The frame of that title and number, when held.
+    // The frame of that title and number, when held, as an RGB image.
     std::optional<DecodedFrame> Find(int title, qint64 frame) const;
     bool Contains(int title, qint64 frame) const;
 
     // The pictures not numbered yet, oldest first.
     std::vector<ShownPicture> Unnumbered() const;
-    // The picture shown as shownAs is that frame (info.exact): it becomes a
-    // numbered entry, unless the frame is held already; then it goes.
+    // The picture shown as shownAs was matched (info.exact: to that frame,
+    // whose reader's frame is held) or found to match nothing: it goes.
     void Number(quint64 shownAs, const FrameInfo& info, QSize displaySize);
     // Forgets the pictures not numbered (a seek made them useless).
     void DropUnnumbered();
@@ -62,7 +80,11 @@ public:
 
 private:
     struct Entry {
-        std::shared_ptr<const QImage> image;
+        std::shared_ptr<const QImage> image;   // a picture's brightness, or a frame kept as its image
+        std::shared_ptr<const AVFrame> source; // a frame kept as the decoder's picture
+        Thumbnail thumb;                       // a picture's grid
+        std::chrono::steady_clock::time_point came;
+        QSize imageSize;                       // the size the reader converted the frame to
         quint64 shownAs = 0;
         QSize displaySize;
         FrameInfo info; // info.exact: numbered
@@ -74,7 +96,13 @@ private:
     mutable std::mutex mutex_;
     std::deque<Entry> entries_;
     qint64 budget_ = DefaultBudget;
+    int frameBudget_ = DefaultFrames;
+    int frames_ = 0; // entries numbered
     qint64 bytes_ = 0;
+    PicturePool greys_{2};
+    // The conversion back to RGB; one step at a time uses it.
+    mutable std::mutex convertMutex_;
+    mutable PictureConverter converter_;
 };
 
 } // namespace framelift

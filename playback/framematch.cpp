@@ -1,5 +1,7 @@
 #include "playback/framematch.h"
 
+#include "disc/picturepool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -12,8 +14,62 @@ constexpr int kCell = 16;
 constexpr double kFar = 1e9;
 } // namespace
 
+namespace {
+
+int Weighted(QRgb p)
+{
+    return (qRed(p) * 77 + qGreen(p) * 150 + qBlue(p) * 29) >> 8;
+}
+
+Thumbnail GreyThumbnail(const QImage& image)
+{
+    Thumbnail t;
+    t.cols = image.width() / kCell;
+    t.rows = image.height() / kCell;
+    if (!t.valid())
+        return {};
+    t.cells.assign(size_t(t.cols) * size_t(t.rows), 0);
+    std::vector<int> sums(size_t(t.cols), 0);
+    for (int r = 0; r < t.rows; ++r) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = r * kCell; y < (r + 1) * kCell; y += 2) {
+            const uchar* line = image.constScanLine(y);
+            for (int c = 0; c < t.cols; ++c) {
+                const uchar* p = line + c * kCell;
+                int sum = 0;
+                for (int x = 0; x < kCell; x += 2)
+                    sum += p[x];
+                sums[size_t(c)] += sum;
+            }
+        }
+        for (int c = 0; c < t.cols; ++c)
+            t.cells[size_t(r) * size_t(t.cols) + size_t(c)] = quint8(sums[size_t(c)] / (kCell * kCell / 4));
+    }
+    return t;
+}
+
+} // namespace
+
+QImage Brightness(const QImage& image, PicturePool& pool)
+{
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        return Brightness(image.convertToFormat(QImage::Format_RGB32), pool);
+    QImage grey = pool.Take(image.size(), QImage::Format_Grayscale8);
+    if (grey.isNull())
+        return {};
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uchar* out = grey.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = uchar(Weighted(in[x]));
+    }
+    return grey;
+}
+
 Thumbnail MakeThumbnail(const QImage& source)
 {
+    if (source.format() == QImage::Format_Grayscale8)
+        return GreyThumbnail(source);
     const QImage image = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
                              ? source
                              : source.convertToFormat(QImage::Format_RGB32);
@@ -34,7 +90,7 @@ Thumbnail MakeThumbnail(const QImage& source)
                 const QRgb* p = line + c * kCell;
                 int sum = 0;
                 for (int x = 0; x < kCell; x += 2)
-                    sum += (qRed(p[x]) * 77 + qGreen(p[x]) * 150 + qBlue(p[x]) * 29) >> 8;
+                    sum += Weighted(p[x]);
                 sums[size_t(c)] += sum;
             }
         }

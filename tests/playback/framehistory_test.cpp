@@ -39,56 +39,76 @@ FrameInfo Numbered(int title, qint64 frame)
 
 TEST(FrameHistory, TheBudgetBoundsWhatIsHeldAndTheOldestGoesFirst)
 {
-    FrameHistory history;
+    // The cap in bytes (HistoryMB) and the number of frames both bound it.
+    struct Case {
+        const char* what;
+        qint64 bytes;
+        int frames;
+        int held;
+    };
     const qint64 one = Picture()->sizeInBytes();
-    history.SetBudget(3 * one);
-    history.AddExact(Exact(1, 10));
-    history.AddShown(Picture(), 1);
-    history.AddExact(Exact(1, 12));
-    EXPECT_EQ(history.size(), 3);
-    EXPECT_EQ(history.bytes(), 3 * one);
-    history.AddExact(Exact(1, 13));
-    EXPECT_EQ(history.size(), 3);
-    EXPECT_FALSE(history.Contains(1, 10)) << "the oldest went";
-    EXPECT_TRUE(history.Contains(1, 13));
-    history.SetBudget(one);
+    const Case cases[] = {
+        {"three frames' bytes", 3 * one, FrameHistory::DefaultFrames, 3},
+        {"three frames", FrameHistory::DefaultBudget, 3, 3},
+        {"one frame's bytes", one, FrameHistory::DefaultFrames, 1},
+        {"no bytes", 0, FrameHistory::DefaultFrames, 0},
+        {"no frames", FrameHistory::DefaultBudget, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameHistory history;
+        history.SetBudget(c.bytes);
+        history.SetFrameBudget(c.frames);
+        for (qint64 n = 10; n < 14; ++n)
+            history.AddExact(Exact(1, n));
+        EXPECT_EQ(history.numbered(), c.held);
+        EXPECT_EQ(history.bytes(), c.held * one);
+        EXPECT_EQ(history.Contains(1, 13), c.held > 0) << "the newest stays";
+        EXPECT_EQ(history.Contains(1, 10), c.held > 3) << "the oldest went first";
+        history.AddShown(Picture(), 1);
+        EXPECT_EQ(history.Unnumbered().size(), c.held > 0 ? 1u : 0u) << "no budget: nothing kept";
+    }
+    // A smaller budget lets the oldest go at once.
+    FrameHistory history;
+    for (qint64 n = 10; n < 14; ++n)
+        history.AddExact(Exact(1, n));
+    history.SetFrameBudget(1);
     EXPECT_EQ(history.size(), 1);
     EXPECT_TRUE(history.Contains(1, 13));
-    history.SetBudget(0);
-    EXPECT_EQ(history.size(), 0);
-    history.AddShown(Picture(), 2);
-    history.AddExact(Exact(1, 14));
-    EXPECT_EQ(history.size(), 0) << "no budget: nothing kept";
-    EXPECT_EQ(history.bytes(), 0);
 }
 
-TEST(FrameHistory, OnlyNumberedEntriesAreShownAndPicturesAreShared)
+TEST(FrameHistory, PicturesShownAreKeptInBrightnessForMatchingOnly)
 {
     FrameHistory history;
-    const auto a = Picture(), b = Picture(), c = Picture(), d = Picture();
-    history.AddShown(a, 5);
-    history.AddShown(b, 6);
-    history.AddShown(c, 7);
-    history.AddShown(d, 8);
-    EXPECT_FALSE(history.Find(1, 40)) << "not numbered yet";
-    ASSERT_EQ(history.Unnumbered().size(), 4u);
-    EXPECT_EQ(history.Unnumbered()[1].shownAs, 6u);
+    auto colour = std::make_shared<QImage>(64, 48, QImage::Format_RGB32);
+    colour->fill(QColor(200, 40, 10));
+    history.AddShown(colour, 5);
+    history.AddShown(Picture(), 6);
+    ASSERT_EQ(history.Unnumbered().size(), 2u);
+    const ShownPicture first = history.Unnumbered()[0];
+    EXPECT_EQ(first.shownAs, 5u);
+    ASSERT_EQ(first.image->format(), QImage::Format_Grayscale8) << "a quarter of the memory";
+    EXPECT_EQ(first.image->size(), QSize(64, 48));
+    EXPECT_EQ(history.bytes(), 64 * 48 + 100 * 100);
+    // The grid of its brightness is the grid of the picture.
+    EXPECT_EQ(first.thumb.cells, MakeThumbnail(*colour).cells);
+    EXPECT_EQ(MakeThumbnail(*first.image).cells, MakeThumbnail(*colour).cells);
+    EXPECT_FALSE(history.Find(1, 40)) << "a picture shown is never a step's frame";
 
+    // Matched or not, a picture goes once the pause is identified: steps
+    // show the reader's frames.
     history.Number(6, Numbered(1, 40), QSize(768, 576));
+    EXPECT_EQ(history.Unnumbered().size(), 1u);
+    EXPECT_FALSE(history.Find(1, 40));
+    const DecodedFrame exact = Exact(1, 40);
+    history.AddExact(exact);
     const std::optional<DecodedFrame> found = history.Find(1, 40);
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->image.get(), b.get()) << "the same picture, not a copy";
-    EXPECT_EQ(found->displaySize, QSize(768, 576));
+    EXPECT_EQ(found->image.get(), exact.image.get()) << "a frame without its decoder's picture is shared, not copied";
     EXPECT_FALSE(history.Find(2, 40)) << "another title's frame 40 is another frame";
-
-    // A picture that turns out to be a frame held already, or no frame: it goes.
-    history.Number(7, Numbered(1, 40), QSize(768, 576));
-    history.Number(8, FrameInfo{}, QSize());
-    EXPECT_EQ(history.size(), 2);
-    EXPECT_EQ(history.Find(1, 40)->image.get(), b.get());
     // A frame already held is not replaced by a second one of that number.
     history.AddExact(Exact(1, 40));
-    EXPECT_EQ(history.Find(1, 40)->image.get(), b.get());
+    EXPECT_EQ(history.Find(1, 40)->image.get(), exact.image.get());
 
     history.DropUnnumbered();
     EXPECT_EQ(history.size(), 1);
@@ -96,6 +116,33 @@ TEST(FrameHistory, OnlyNumberedEntriesAreShownAndPicturesAreShared)
     history.Clear();
     EXPECT_EQ(history.size(), 0);
     EXPECT_EQ(history.bytes(), 0);
+}
+
+TEST(FrameHistory, AFrameIsKeptAsTheDecodersPictureAndShownAsTheReadersImage)
+{
+    const QString disc = QStringLiteral(FRAMELIFT_FIXTURE_DIR "/nav.iso");
+    FrameReader reader;
+    ASSERT_TRUE(reader.Open(disc));
+    ReaderOptions options = reader.Options();
+    options.keepSource = true;
+    reader.SetOptions(options);
+    ASSERT_TRUE(reader.SelectTitle(1));
+    FrameHistory history;
+    std::vector<QImage> read;
+    for (qint64 n = 0; n < 6; ++n) {
+        const std::optional<DecodedFrame> f = reader.Read();
+        ASSERT_TRUE(f && f->source);
+        read.push_back(*f->image);
+        history.AddExact(*f);
+    }
+    // A 4:2:0 picture: 12 bits a pixel against the image's 32.
+    EXPECT_LE(history.bytes(), 6 * read[0].sizeInBytes() / 2);
+    for (qint64 n = 0; n < 6; ++n) {
+        const std::optional<DecodedFrame> held = history.Find(1, n);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(*held->image, read[size_t(n)]) << "frame " << n << " is the reader's image to the bit";
+        EXPECT_EQ(test::DecodeFrameNumber(*held->image), n);
+    }
 }
 
 // A 720x576 picture: grey with a white block at a place of its own.
