@@ -32,7 +32,8 @@ const QStringList kCommands = {kSaveRange, kSaveStills, kContactSheet};
 // Options every command that saves frames as images takes; an option of how
 // a frame is saved (what is burnt in, what is cut off) belongs here.
 const QStringList kFrameOptions = {QStringLiteral("--title"), QStringLiteral("--out"), QStringLiteral("--format"),
-                                   QStringLiteral("--prefix"), QStringLiteral("--subtitles")};
+                                   QStringLiteral("--prefix"), QStringLiteral("--subtitles"),
+                                   QStringLiteral("--crop")};
 
 QStringList OptionsOf(const QString& command)
 {
@@ -207,6 +208,20 @@ std::optional<QString> ReadCount(const Options& options, const QString& name, in
     return std::nullopt;
 }
 
+// --crop off|auto: Off when not given.
+std::optional<QString> ReadCrop(const Options& options, CropMode& crop)
+{
+    crop = CropMode::Off;
+    if (!options.contains(QStringLiteral("--crop")))
+        return std::nullopt;
+    const QString text = options.value(QStringLiteral("--crop"));
+    const std::optional<CropMode> mode = CropModeFromText(text);
+    if (!mode)
+        return QStringLiteral("--crop '%1' is not off or auto").arg(Shown(text));
+    crop = *mode;
+    return std::nullopt;
+}
+
 CommandLine ParseSaveRange(const Options& options, const std::function<bool(const QString&)>& exists,
                            const QString& workingFolder)
 {
@@ -235,7 +250,8 @@ CommandLine ParseSaveRange(const Options& options, const std::function<bool(cons
         return Error(QStringLiteral("--from '%1' comes after --to '%2'").arg(Shown(r.from), Shown(r.to)));
 
     for (const auto& problem : {ReadOutFolder(options, workingFolder, r.outFolder), ReadFormat(options, r.format),
-                                ReadPrefix(options, r.prefix), ReadSubtitles(options, r.subtitles)}) {
+                                ReadPrefix(options, r.prefix), ReadSubtitles(options, r.subtitles),
+                                ReadCrop(options, r.crop)}) {
         if (problem)
             return Error(*problem);
     }
@@ -264,7 +280,8 @@ CommandLine ParseSaveStills(const Options& options, const std::function<bool(con
     else
         return Error(QStringLiteral("--per '%1' is not shot or chapter").arg(Shown(per)));
     for (const auto& problem : {ReadOutFolder(options, workingFolder, r.outFolder), ReadFormat(options, r.format),
-                                ReadPrefix(options, r.prefix), ReadSubtitles(options, r.subtitles)}) {
+                                ReadPrefix(options, r.prefix), ReadSubtitles(options, r.subtitles),
+                                ReadCrop(options, r.crop)}) {
         if (problem)
             return Error(*problem);
     }
@@ -431,8 +448,10 @@ QString UsageText()
         "Usage: framelift [PATH]\n"
         "       framelift --save-range SOURCE --title N --from POS --to POS --out DIR\n"
         "                 [--format png|jpg] [--prefix P] [--subtitles off|N]\n"
+        "                 [--crop off|auto]\n"
         "       framelift --save-stills SOURCE --title N --per shot|chapter --out DIR\n"
         "                 [--format png|jpg] [--prefix P] [--subtitles off|N]\n"
+        "                 [--crop off|auto]\n"
         "       framelift --contact-sheet SOURCE --title N --out FILE.png|.jpg\n"
         "                 [--columns C] [--rows R] [--per even|shot|chapter]\n"
         "       framelift --version | --help\n"
@@ -460,6 +479,8 @@ QString UsageText()
         "                      when not given)\n"
         "  --subtitles off|N   burns subtitle stream N (1-based, as the Playback menu\n"
         "                      lists it) into the images; off when not given\n"
+        "  --crop off|auto     auto: every image shows the picture without the title's\n"
+        "                      black bars, found once for the title (off when not given)\n"
         "  --version           prints the version\n"
         "  --help              prints this text\n"
         "\n"

@@ -4,14 +4,17 @@
 //   framelift [PATH]
 //   framelift --save-range SOURCE --title N --from POS --to POS --out DIR
 //             [--format png|jpg] [--prefix P] [--subtitles off|N]
+//             [--crop off|auto]
 //   framelift --save-stills SOURCE --title N --per shot|chapter --out DIR
 //             [--format png|jpg] [--prefix P] [--subtitles off|N]
+//             [--crop off|auto]
 //   framelift --contact-sheet SOURCE --title N --out FILE.png|.jpg
 //             [--columns C] [--rows R] [--per even|shot|chapter]
 //   framelift --version | --help
 //
 // The parser is pure: whether a path exists is asked through a function.
 #include "capture/contactsheet.h"
+#include "disc/blackbars.h"
 #include "disc/stillpicker.h"
 
 #include <QString>
@@ -47,6 +50,7 @@ struct SaveRangeCommand {
     RangeImageFormat format = RangeImageFormat::Png;
     QString prefix;      // empty: the prefix of the settings
     int subtitles = 0;   // the subtitle stream burnt in, 1-based as the Playback menu lists it; 0: off
+    CropMode crop = CropMode::Off;
 };
 
 // --save-stills: one image per shot or chapter of a title.
@@ -58,6 +62,7 @@ struct SaveStillsCommand {
     RangeImageFormat format = RangeImageFormat::Png;
     QString prefix;      // empty: the prefix of the settings
     int subtitles = 0;   // the subtitle stream burnt in, 1-based as the Playback menu lists it; 0: off
+    CropMode crop = CropMode::Off;
 };
 
 // --contact-sheet: one image of tiles over a title.

@@ -74,6 +74,7 @@ void EachFrameCapture::Toggle()
     if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_)) {
         plan.reader.deinterlace = navigation->Deinterlace();
         plan.reader.subtitleStream = navigation->StillSubtitleStream();
+        plan.crop = navigation->Crop();
     }
     auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
     job->AllowUpTo(plan.first);

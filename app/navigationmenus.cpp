@@ -137,6 +137,11 @@ NavigationMenus::NavigationMenus(Player& player, Settings& settings, Preferences
     stillSubtitlesCommand->setCheckable(true);
     stillSubtitlesCommand->setChecked(kStillSubtitlesPreference.fallback);
     connect(stillSubtitlesCommand, &QAction::triggered, this, [this](bool on) { ChooseStillSubtitles(on); });
+    cropCommand = videoMenu->addAction(QStringLiteral("Crop Black Bars"));
+    cropCommand->setObjectName(QStringLiteral("cropCommand"));
+    cropCommand->setCheckable(true);
+    connect(cropCommand, &QAction::triggered, this,
+            [this](bool checked) { ChooseCrop(checked ? CropMode::Auto : CropMode::Off); });
 
     auto makeButton = [&](const char* name, int direction, QRect place) {
         auto* b = new QToolButton(places.toolsFrame);
@@ -226,6 +231,7 @@ void NavigationMenus::ApplyCaptions()
     for (int i = 0; i < deinterlaceModes.size(); ++i)
         deinterlaceModes[i]->setText(T(kModeKeys[i]));
     stillSubtitlesCommand->setText(T("250"));
+    cropCommand->setText(T("255"));
     frameFormat_ = T("208");
     shownTitle_ = -1; // the lists' texts too, when they are built next
 }
@@ -247,9 +253,12 @@ void NavigationMenus::ApplyPreferences()
         deinterlaceModes[i]->setChecked(all[i] == mode);
     const bool subtitles = preferences_.Get(kStillSubtitlesPreference);
     stillSubtitlesCommand->setChecked(subtitles);
+    const CropMode crop = preferences_.Get(kCropPreference);
+    cropCommand->setChecked(crop == CropMode::Auto);
     if (nav_) {
         nav_->SetDeinterlace(mode);
         nav_->SetStillSubtitles(subtitles);
+        nav_->SetCrop(crop);
         nav_->SetHistoryBudget(qint64(preferences_.Get(kHistoryMBPreference)) << 20);
     }
 }
@@ -278,6 +287,15 @@ void NavigationMenus::ChooseStillSubtitles(bool on)
     if (nav_)
         nav_->SetStillSubtitles(on);
     preferences_.Set(kStillSubtitlesPreference, on);
+    SaveOrSay();
+}
+
+void NavigationMenus::ChooseCrop(CropMode mode)
+{
+    cropCommand->setChecked(mode == CropMode::Auto);
+    if (nav_)
+        nav_->SetCrop(mode);
+    preferences_.Set(kCropPreference, mode);
     SaveOrSay();
 }
 

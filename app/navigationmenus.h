@@ -1,11 +1,11 @@
 #pragma once
 // Moving around a disc from the window: the Playback menu (Go To, titles,
 // chapters, audio, subtitles, angles, the disc's menus, frame steps), the
-// Video menu's deinterlace modes, the two frame-step buttons in the tools
+// Video menu's deinterlace modes and black-bar crop, the two frame-step buttons in the tools
 // strip and the frame label beside the time label. The menus are built
 // from the disc each time they open, marked with the current choice, and
-// act through the player's DiscNavigation. The deinterlace mode and the
-// history budget come from Preferences.ini; a change is saved at once.
+// act through the player's DiscNavigation. The deinterlace mode, the crop and
+// the history budget come from Preferences.ini; a change is saved at once.
 #include "playback/discnavigation.h"
 #include "settings/languagereader.h"
 #include "settings/preferences.h"
@@ -64,6 +64,7 @@ public:
     QMenu* deinterlaceMenu = nullptr;
     QList<QAction*> deinterlaceModes; // in the order of AllDeinterlaceModes()
     QAction* stillSubtitlesCommand = nullptr; // checked: stills carry the subtitle shown
+    QAction* cropCommand = nullptr;   // Video > Crop Black Bars, checked while cropping
     QToolButton* previousFrameButton = nullptr;
     QToolButton* nextFrameButton = nullptr;
     FrameLabel* frameLabel = nullptr;
@@ -81,6 +82,7 @@ public:
     void GoToCommand();
     void ChooseDeinterlace(DeinterlaceMode mode);
     void ChooseStillSubtitles(bool on);
+    void ChooseCrop(CropMode mode);
     // Rebuilds the Playback menu's lists from the disc.
     void Rebuild();
     // One tick: the step controls follow the media controls, the frame label the player.

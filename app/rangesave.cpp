@@ -151,6 +151,7 @@ bool RangeSave::SaveRange()
     if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_)) {
         plan.reader.deinterlace = navigation->Deinterlace();
         plan.reader.subtitleStream = navigation->StillSubtitleStream();
+        plan.crop = navigation->Crop();
     }
     auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
 
@@ -176,8 +177,10 @@ bool RangeSave::SaveStills(StillsPer per)
     plan.title = here->title;
     plan.stills = per;
     plan.request = CaptureRequestOf(settings_);
-    if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_))
+    if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_)) {
         plan.reader.deinterlace = navigation->Deinterlace();
+        plan.crop = navigation->Crop();
+    }
     auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
 
     auto* dialog = new RangeDialog(lang_, settings_.CancelCaption, window_);

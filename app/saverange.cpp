@@ -74,6 +74,7 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
     plan.reader.deinterlace = PreferredDeinterlace(paths);
     plan.request.format = command.format == RangeImageFormat::Jpg ? ImageFormat::Jpeg : ImageFormat::Png;
     plan.request.discLabel = DiscLabel(source);
+    plan.crop = command.crop;
 
     // Saving is all this run does: the encoders need not give way to anything.
     ImageWriter writer(8, ImageWriter::DefaultWorkers, nullptr, ImageWriter::Priority::Normal);

@@ -57,6 +57,7 @@ int RunSaveStills(int argc, char** argv, const SaveStillsCommand& command)
     plan.reader.deinterlace = PreferredDeinterlace(paths);
     plan.request.format = command.format == RangeImageFormat::Jpg ? ImageFormat::Jpeg : ImageFormat::Png;
     plan.request.discLabel = DiscLabel(source);
+    plan.crop = command.crop;
 
     ImageWriter writer(8, ImageWriter::DefaultWorkers, nullptr, ImageWriter::Priority::Normal);
     FrameJob job(writer, plan);

@@ -6,6 +6,7 @@
 #include "disc/frameinfo.h"
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -27,6 +28,7 @@ struct CaptureRequest {
     ImageFormat format = ImageFormat::Png;
     QString discLabel;                 // the volume label as read, for the image's metadata
     FrameInfo info;                    // which frame the picture is
+    QRect crop;                        // the part of the coded picture it shows when cropped (DecodedFrame::crop)
 };
 
 // One image to save: the request and the picture.

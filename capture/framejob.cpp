@@ -221,6 +221,8 @@ void FrameJob::Run()
         std::lock_guard lock(d->mutex);
         d->last = std::min(d->last, frames - 1);
     }
+    // The bars of the whole title, so every still of it has the same size.
+    const QRect area = plan_.crop == CropMode::Auto ? FindPictureArea(reader) : QRect();
     if (!reader.Seek(plan_.first)) {
         EndReading(FrameJobEnd::DiscFailed, reader.Error(), reader.ErrorDetail());
         return;
@@ -263,6 +265,8 @@ void FrameJob::Run()
             std::lock_guard lock(d->mutex);
             d->addGap(frame->info.frame - reader.Lost(), frame->info.frame - 1);
         }
+        if (!area.isNull())
+            *frame = CropFrame(*frame, area);
         const Handed handed = Submit(*frame, request);
         if (handed == Handed::PastEnd)
             break;
@@ -281,6 +285,7 @@ FrameJob::Handed FrameJob::Submit(DecodedFrame& frame, CaptureRequest& request)
         return Handed::Ended;
     }
     request.info = frame.info;
+    request.crop = frame.crop;
     ImageJob job{request, std::move(frame.image), frame.displaySize,
                  [this](bool saved, const CaptureFailure& failure) { ImageDone(saved, failure); }};
     {
@@ -345,6 +350,8 @@ void FrameJob::RunStills(FrameReader& reader)
         d->stretches = qint64(choices.size());
         d->withoutStill = qint64(choices.size() - frames.size());
     }
+    // The bars of the whole title, so every still of it has the same size.
+    const QRect area = plan_.crop == CropMode::Auto ? FindPictureArea(reader) : QRect();
     CaptureRequest request = plan_.request;
     for (const qint64 still : frames) {
         if (d->cancel) {
@@ -363,6 +370,8 @@ void FrameJob::RunStills(FrameReader& reader)
             d->gaps.push_back({still, still});
             continue;
         }
+        if (!area.isNull())
+            *frame = CropFrame(*frame, area);
         if (Submit(*frame, request) == Handed::Ended)
             return;
     }

@@ -21,6 +21,7 @@
 // no display.
 #include "capture/capturefailure.h"
 #include "capture/capturerequest.h"
+#include "disc/blackbars.h"
 #include "disc/discerror.h"
 #include "disc/framereader.h"
 #include "disc/stillpicker.h"
@@ -48,6 +49,9 @@ struct FrameJobPlan {
     // Stills: one per shot or chapter of the whole title (first and last
     // are not used); nothing: every frame first..last.
     std::optional<StillsPer> stills;
+    // Auto: every still shows the title's picture without its black bars,
+    // found once before the first frame is read.
+    CropMode crop = CropMode::Off;
 };
 
 struct FrameJobProgress {

@@ -1,5 +1,7 @@
 #include "capture/imagemetadata.h"
 
+#include "disc/blackbars.h"
+
 #include <QStringDecoder>
 
 #include <libdeflate.h>
@@ -94,6 +96,14 @@ ImageMetadata BuildMetadata(const FrameInfo& info, const QString& discLabel)
         m.append({kSubtitles, info.subtitles});
     m.append({kSoftware, SoftwareText()});
     return m;
+}
+
+ImageMetadata BuildMetadata(const FrameInfo& info, const QString& discLabel, QRect crop)
+{
+    ImageMetadata metadata = BuildMetadata(info, discLabel);
+    if (!crop.isNull())
+        metadata.append({QStringLiteral("Framelift Crop"), CropText(crop)});
+    return metadata;
 }
 
 QString MetadataValue(const ImageMetadata& metadata, const QString& key)

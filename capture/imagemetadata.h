@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 namespace framelift {
@@ -32,6 +33,10 @@ QString SoftwareText();
 // (only when a subtitle stream was burnt in), Software. What is not known (a
 // frame of -1, a title or chapter of 0) is written empty.
 ImageMetadata BuildMetadata(const FrameInfo& info, const QString& discLabel);
+
+// The entries of a cropped still: those of BuildMetadata, then Framelift
+// Crop, "WxH+X+Y" in coded pixels. A null crop adds nothing.
+ImageMetadata BuildMetadata(const FrameInfo& info, const QString& discLabel, QRect crop);
 
 // The value of key, or a null string when the entry is missing.
 QString MetadataValue(const ImageMetadata& metadata, const QString& key);

@@ -54,7 +54,7 @@ Prepared prepare(const ImageJob& job)
         p.failure = {r.folder, SaveProblem::NoPicture, 0, QString()};
         return p;
     }
-    const ImageMetadata metadata = BuildMetadata(r.info, r.discLabel);
+    const ImageMetadata metadata = BuildMetadata(r.info, r.discLabel, r.crop);
     const QByteArray bytes = r.format == ImageFormat::Jpeg ? EncodeJpeg(*job.image, job.displaySize, metadata)
                                                            : EncodePng(*job.image, job.displaySize, metadata);
     if (bytes.isEmpty()) {

@@ -43,7 +43,7 @@ bool SnapshotAdapter::Capture()
     if (!frame.image)
         return false;
     ImageJob job;
-    job.request = {target_.folder, target_.prefix, target_.format, label_, frame.info};
+    job.request = {target_.folder, target_.prefix, target_.format, label_, frame.info, frame.crop};
     job.image = std::move(frame.image);
     job.displaySize = frame.displaySize;
     return writer_.submit(std::move(job)); // a full queue drops the shot rather than wait

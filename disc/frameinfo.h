@@ -4,6 +4,7 @@
 // reader know this exactly; a picture of the player while it plays only as an
 // estimate from its position.
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
@@ -51,6 +52,7 @@ struct DecodedFrame {
     // reader's frames): a third of the image's memory, kept instead of it
     // where frames wait long (the history of frames shown). Null otherwise.
     std::shared_ptr<const AVFrame> source = nullptr;
+    QRect crop;                          // the part of the coded picture the image shows when cropped; null when whole
 };
 
 } // namespace framelift

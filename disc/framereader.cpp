@@ -366,12 +366,16 @@ void FrameReader::SetOptions(const ReaderOptions& options)
 {
     Impl& i = *d;
     const bool subtitles = options.subtitleStream != i.options.subtitleStream;
-    const bool rerun = i.title && (options.deinterlace != i.options.deinterlace || options.threads != i.options.threads
+    const bool modeChanged = options.deinterlace != i.options.deinterlace;
+    const bool rerun = i.title && (modeChanged || options.threads != i.options.threads
                                    || options.lowres != i.options.lowres || subtitles);
     i.options = options;
     if (!i.title)
         return;
-    i.deinterlacer.SetMode(options.deinterlace, i.title->rate);
+    // The filter keeps the pictures it holds while its mode stays: a change
+    // of the conversion alone reads on where it stands.
+    if (modeChanged)
+        i.deinterlacer.SetMode(options.deinterlace, i.title->rate);
     if (subtitles && !i.ChooseSubtitles())
         return; // Error() says why; the frames come without it
     if (rerun && i.target < i.title->frameCount)
@@ -409,7 +413,8 @@ std::optional<DecodedFrame> FrameReader::Read()
         return std::nullopt;
     const QSize display = DisplaySizeOf(QSize(picture->width, picture->height), i.title->wide);
     QImage image = i.converter.Convert(picture.get(),
-                                       i.options.displaySize ? display : QSize(picture->width, picture->height));
+                                       i.options.displaySize ? display : QSize(picture->width, picture->height),
+                                       i.options.quick);
     if (image.isNull()) {
         i.Fail(DiscError::ReadFailed, QStringLiteral("a picture cannot be converted to RGB"));
         return std::nullopt;

@@ -35,6 +35,9 @@ struct ReaderOptions {
     // scaled in one pass, instead of at the coded size.
     bool displaySize = false;
     int threads = 1; // decoder slice threads
+    // Pictures for matching only (grids, thumbnails): converted the quick
+    // way, without the chroma interpolation a still gets.
+    bool quick = false;
     // Decodes at 1/2^lowres of the coded size (0 to 3): a quick look at
     // every frame of a title, not a still to keep.
     int lowres = 0;
@@ -111,6 +114,25 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+};
+
+// The reader gives quick pictures while one stands (ReaderOptions::quick):
+// for frames read for their grids or their bars, which no one shows or saves.
+class QuickPictures {
+public:
+    explicit QuickPictures(FrameReader& reader) : reader_(reader), before_(reader.Options())
+    {
+        ReaderOptions quick = before_;
+        quick.quick = true;
+        reader_.SetOptions(quick);
+    }
+    ~QuickPictures() { reader_.SetOptions(before_); }
+    QuickPictures(const QuickPictures&) = delete;
+    QuickPictures& operator=(const QuickPictures&) = delete;
+
+private:
+    FrameReader& reader_;
+    ReaderOptions before_;
 };
 
 } // namespace framelift

@@ -4,6 +4,7 @@
 // deinterlacing, and exact frame steps and jumps. VlcPlayer implements it
 // over libVLC's own calls and the frame-exact reader; tests use the
 // recording FakeNavigation (tests/support/fakenavigation.h).
+#include "disc/blackbars.h"
 #include "disc/deinterlace.h"
 #include "disc/discerror.h"
 #include "disc/discstructure.h"
@@ -66,6 +67,10 @@ public:
     // The disc's subpicture stream (0-31) stills carry now: the subtitle
     // track shown, while stills carry it; -1 otherwise.
     virtual int StillSubtitleStream() const = 0;
+    // Auto: the paused exact picture and every still show the title's
+    // picture without its black bars.
+    virtual void SetCrop(CropMode mode) = 0;
+    virtual CropMode Crop() const = 0;
     // What the history of frames shown may hold, in bytes (0: none).
     virtual void SetHistoryBudget(qint64 bytes) = 0;
 

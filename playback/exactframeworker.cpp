@@ -35,6 +35,7 @@ void ExactFrameWorker::SetDisc(const QString& path)
         requests_.clear();
         titles_.clear();
         interlaced_.clear();
+        areas_.clear();
     }
     wake_.notify_all();
 }
@@ -154,6 +155,11 @@ std::optional<bool> ExactFrameWorker::Interlaced(int title, int ms)
     return Ask(Request::Probe, title, ms, interlaced_);
 }
 
+std::optional<QRect> ExactFrameWorker::PictureArea(int title, int ms)
+{
+    return Ask(Request::Bars, title, ms, areas_);
+}
+
 // ---- the worker's thread ------------------------------------------------------
 
 void ExactFrameWorker::Run()
@@ -212,6 +218,15 @@ void ExactFrameWorker::Run()
                 interlaced_[request.title] = interlaced;
             }
             break;
+        case Request::Bars:
+            if (ready) {
+                const QRect area = finder.PictureArea();
+                std::lock_guard lock(mutex_);
+                // Asked again after a disc change: the answer is for the old disc.
+                if (generation == generation_)
+                    areas_[request.title] = area;
+            }
+            break;
         case Request::Show:
             if (ready)
                 finder.Show(request.title, request.frame, result);
@@ -231,7 +246,8 @@ void ExactFrameWorker::Run()
         }
 
         // Questions about a title answer through the title tables, not as results.
-        const bool quiet = request.type == Request::Prepare || request.type == Request::Probe;
+        const bool quiet =
+            request.type == Request::Prepare || request.type == Request::Probe || request.type == Request::Bars;
         {
             std::lock_guard lock(mutex_);
             busy_ = false;

@@ -9,6 +9,7 @@
 #include "disc/discstructure.h"
 #include "playback/framefinder.h"
 
+#include <QRect>
 #include <QString>
 
 #include <condition_variable>
@@ -58,10 +59,13 @@ public:
     // Whether the title's pictures are coded interlaced, waiting up to ms;
     // nothing when unknown.
     std::optional<bool> Interlaced(int title, int ms);
+    // The title's picture inside its black bars, in coded pixels, found once
+    // per title, waiting up to ms; nothing when unknown.
+    std::optional<QRect> PictureArea(int title, int ms);
 
 private:
     struct Request {
-        enum Type { Identify, Show, Thumbnails, Prepare, Probe } type = Show;
+        enum Type { Identify, Show, Thumbnails, Prepare, Probe, Bars } type = Show;
         quint64 id = 0;
         IdentifyRequest identify;
         int title = 0;
@@ -85,6 +89,7 @@ private:
     std::deque<FoundFrame> results_;
     std::map<int, TitleInfo> titles_;  // what the reader found, by title number
     std::map<int, bool> interlaced_;   // by title number
+    std::map<int, QRect> areas_;       // by title number: inside the black bars
     quint64 nextId_ = 1;
     quint64 lastDone_ = 0;
     quint64 generation_ = 0;           // bumped by SetDisc and Cancel

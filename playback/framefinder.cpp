@@ -1,5 +1,6 @@
 #include "playback/framefinder.h"
 
+#include "disc/blackbars.h"
 #include "disc/timecode.h"
 #include "playback/framehistory.h"
 #include "playback/framepool.h"
@@ -205,6 +206,7 @@ void FrameFinder::Thumbnails(qint64 from, qint64 to, FoundFrame& r, const Cancel
     r.kind = FoundKind::Thumbnails;
     from = std::max<qint64>(0, from);
     to = std::min(to, r.title.frameCount - 1);
+    const QuickPictures quick(reader_);
     if (from <= to && !ReadRange(from, to, [&](const DecodedFrame& f) {
             r.thumbs.push_back({f.info.frame, MakeThumbnail(*f.image)});
             return !cancelled();
@@ -225,6 +227,11 @@ bool FrameFinder::Interlaced()
         }
     }
     return interlaced;
+}
+
+QRect FrameFinder::PictureArea()
+{
+    return FindPictureArea(reader_);
 }
 
 void FrameFinder::Identify(const IdentifyRequest& request, FoundFrame& r, const Cancelled& cancelled)
@@ -380,6 +387,7 @@ void FrameFinder::VerifyStep(const QString& path, DeinterlaceMode mode)
         verify_ = Verify{};
         return;
     }
+    const QuickPictures quick(reader_);
     const std::optional<DecodedFrame> f = reader_.Read();
     if (!f || f->info.frame != verify_.next) {
         verify_ = Verify{};

@@ -68,6 +68,8 @@ public:
     void Thumbnails(qint64 from, qint64 to, FoundFrame& r, const Cancelled& cancelled);
     // Whether the title's pictures are coded interlaced (a few at its start and middle).
     bool Interlaced();
+    // The title's picture inside its black bars (FindPictureArea).
+    QRect PictureArea();
 
     bool Verifying() const { return verify_.active; }
     // One frame of the background numbering (the reader stands on its title).

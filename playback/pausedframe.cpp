@@ -189,6 +189,11 @@ std::optional<bool> PausedFrame::Interlaced(int title)
     return worker_->Interlaced(title, kTitleWaitMs);
 }
 
+std::optional<QRect> PausedFrame::PictureArea(int title, int ms)
+{
+    return worker_->PictureArea(title, ms);
+}
+
 void PausedFrame::TakeResults()
 {
     while (std::optional<FoundFrame> r = worker_->TakeResult()) {

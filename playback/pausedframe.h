@@ -89,6 +89,8 @@ public:
     std::optional<TitleInfo> Title(int title);
     // Whether the title's pictures are coded interlaced, waiting briefly.
     std::optional<bool> Interlaced(int title);
+    // The title's picture inside its black bars, waiting up to ms.
+    std::optional<QRect> PictureArea(int title, int ms);
     // Whether the paused picture was matched to its frame (false: placed by
     // the estimate among frames that look alike), and how near it was.
     bool lastMatched() const { return lastMatched_; }

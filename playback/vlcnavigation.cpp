@@ -95,11 +95,33 @@ bool VlcPlayer::ExactPaused()
     return exact_.state() == PausedFrame::State::Shown;
 }
 
-void VlcPlayer::ShowExact(const DecodedFrame& frame)
+void VlcPlayer::ShowExact(const DecodedFrame& exact)
 {
     if (!active_)
         return;
+    const DecodedFrame frame = AsShown(exact);
     paint(frame.image, frame.displaySize);
+}
+
+// ---- black bars ---------------------------------------------------------------------
+
+void VlcPlayer::SetCrop(CropMode mode)
+{
+    if (mode == crop_)
+        return;
+    crop_ = mode;
+    if (ExactShown())
+        ShowExact(exact_.frame());
+}
+
+DecodedFrame VlcPlayer::AsShown(const DecodedFrame& exact)
+{
+    if (crop_ != CropMode::Auto || !exact.image || !exact.info.exact || exact.info.title <= 0)
+        return exact;
+    // Found on the reader's thread the first time a title is cropped: about
+    // a second of reading at most, once per title.
+    const std::optional<QRect> area = exact_.PictureArea(exact.info.title, CropWaitMs);
+    return area ? CropFrame(exact, *area) : exact;
 }
 
 int VlcPlayer::PicturesPerFrame() const

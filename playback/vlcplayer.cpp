@@ -357,8 +357,9 @@ void VlcPlayer::SkipSeconds(int seconds)
 void VlcPlayer::SwitchFullScreen()
 {
     const bool exact = ExactShown();
-    std::shared_ptr<const QImage> frame = exact ? exact_.frame().image : frames_.current();
-    const QSize size = exact ? exact_.frame().displaySize : displaySize();
+    const DecodedFrame shown = exact ? AsShown(exact_.frame()) : DecodedFrame{};
+    std::shared_ptr<const QImage> frame = exact ? shown.image : frames_.current();
+    const QSize size = exact ? shown.displaySize : displaySize();
     if (!fullScreen_.Showing()) {
         fullScreen_.Show(std::move(frame), size);
         return;
@@ -404,7 +405,7 @@ DecodedFrame VlcPlayer::CurrentFrame()
     // Paused: the exact frame on screen, once it is known; and while the
     // player plays up to it after a resume.
     if (ExactPaused() || exact_.state() == PausedFrame::State::Resuming)
-        return exact_.frame();
+        return AsShown(exact_.frame());
     DecodedFrame frame;
     quint64 shownAs = 0;
     frame.image = frames_.current(shownAs);

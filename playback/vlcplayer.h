@@ -101,6 +101,8 @@ public:
     bool StillSubtitles() const override { return stillSubtitles_; }
     int StillSubtitleStream() const override;
     DeinterlaceMode Deinterlace() const override { return deinterlace_; }
+    void SetCrop(CropMode mode) override;
+    CropMode Crop() const override { return crop_; }
     void SetHistoryBudget(qint64 bytes) override;
     void StepFrame(int delta) override;
     bool GoToFrame(int title, qint64 frame) override;
@@ -172,6 +174,10 @@ private:
     void UpdateStillSubtitles();
     int PicturesPerFrame() const;
     bool ExactShown() const; // an exact frame is on screen (paused, or playing up to it)
+    // The exact frame as it is shown and saved: without its title's black
+    // bars while cropping (the bars are found once per title, waiting for them).
+    DecodedFrame AsShown(const DecodedFrame& exact);
+    static constexpr int CropWaitMs = 10000;
     // Muted, or playing unseen up to an exact frame.
     bool SoundOff() const { return muted_ || exact_.state() == PausedFrame::State::Resuming; }
     bool ExactPaused();
@@ -218,6 +224,7 @@ private:
     DiscMenus menus_;
     DeinterlaceMode deinterlace_ = kDefaultDeinterlace;
     bool deinterlaceChosen_ = false; // libVLC still runs the automatic it started with
+    CropMode crop_ = CropMode::Off;
     int angle_ = 1;
     bool stillSubtitles_ = true;
     bool readFailureTold_ = false;

@@ -199,6 +199,9 @@ constexpr KeyText kExtra[] = {
     {"277", "The contact sheet could not be saved: %1"},
     {"278", "The contact sheet could not be made: %1"},
     {"279", "Close"},
+    // Video > Crop Black Bars: the paused picture and every still without
+    // the title's black bars.
+    {"255", "Crop Black Bars"},
 };
 
 template <std::size_t N>

@@ -1,6 +1,7 @@
 #pragma once
 // Every key of Preferences.ini, one line each: section, name, default, and
 // how its text reads and writes. A new key is one more line here.
+#include "disc/blackbars.h"
 #include "disc/deinterlace.h"
 #include "settings/preferences.h"
 
@@ -20,6 +21,9 @@ QString OnOffText(bool on);
 // [Video] Deinterlace=off|auto|blend|bob|linear|yadif|yadif2x|film
 inline constexpr PreferenceKey<DeinterlaceMode> kDeinterlacePreference{
     "Video", "Deinterlace", kDefaultDeinterlace, preference::Deinterlace, DeinterlaceName};
+// [Video] Crop=off|auto: stills without the title's black bars (Video > Crop Black Bars).
+inline constexpr PreferenceKey<CropMode> kCropPreference{"Video", "Crop", CropMode::Off, CropModeFromText,
+                                                         CropModeName};
 // [Playback] HistoryMB=: what the frames kept for stepping back may take.
 inline constexpr PreferenceKey<int> kHistoryMBPreference{
     "Playback", "HistoryMB", 256, preference::Megabytes, preference::Number};

@@ -78,6 +78,7 @@ TEST(CommandLine, SaveRangeTable)
     EXPECT_EQ(plain.saveRange.outFolder, "/work/shots");
     EXPECT_EQ(plain.saveRange.format, RangeImageFormat::Png);
     EXPECT_EQ(plain.saveRange.prefix, "");
+    EXPECT_EQ(plain.saveRange.crop, CropMode::Off);
 
     const CommandLine full = Parse({"--out=/tmp/x", "--format", "JPG", "--prefix", "T1_", "--to", "00:00:02:29",
                                     "--from", "00:00:00.500", "--title=99", "--save-range", "/dev/sr0"});
@@ -87,6 +88,13 @@ TEST(CommandLine, SaveRangeTable)
     EXPECT_EQ(full.saveRange.outFolder, "/tmp/x");
     EXPECT_EQ(full.saveRange.format, RangeImageFormat::Jpg);
     EXPECT_EQ(full.saveRange.prefix, "T1_");
+    for (const char* crop : {"auto", "AUTO", "off"}) {
+        QStringList cropped = base;
+        cropped << "--crop" << crop;
+        const CommandLine c = Parse(cropped);
+        ASSERT_EQ(c.kind, CommandKind::SaveRange) << c.error.toStdString();
+        EXPECT_EQ(c.saveRange.crop, QByteArray(crop).toLower() == "auto" ? CropMode::Auto : CropMode::Off) << crop;
+    }
     // The longest prefix that leaves room for the number and the extension.
     QStringList longest = base;
     longest << "--prefix" << QString(246, u'p');
@@ -113,6 +121,7 @@ TEST(CommandLine, SaveRangeTable)
         {"--to", "soon", "not a position"},
         {"--from", "300", "comes after --to"},
         {"--format", "gif", "not png or jpg"},
+        {"--crop", "on", "--crop 'on' is not off or auto"},
         {"--prefix", "../x", "cannot begin a file name"},
         {"--prefix", "..", "cannot begin a file name"},
         {"--prefix", "a\tb", "the prefix 'a\\x09b'"},
@@ -188,7 +197,7 @@ TEST(CommandLine, UsageNamesEveryOption)
 {
     const QString usage = UsageText();
     for (const char* word : {"framelift [PATH]", "--save-range SOURCE", "--title N", "--from", "--to", "--out DIR",
-                             "--format png|jpg", "--prefix P", "--version", "--help"})
+                             "--format png|jpg", "--prefix P", "--crop off|auto", "--version", "--help"})
         EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
 }
 

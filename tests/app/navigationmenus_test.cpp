@@ -299,6 +299,39 @@ TEST(NavigationMenus, TheDeinterlaceModeIsSavedAtOnceAndComesBackAtStart)
     EXPECT_TRUE(again.recorder.messages[0].text.contains("Preferences.ini"));
 }
 
+TEST(NavigationMenus, CropBlackBarsIsSavedAtOnceAndComesBackAtStart)
+{
+    TempFolder shared;
+    {
+        Window w("[Video]\r\nDeinterlace=bob\r\n");
+        EXPECT_EQ(w.player->crop, CropMode::Off) << "off by default";
+        ASSERT_TRUE(w.nav->cropCommand);
+        EXPECT_EQ(w.nav->cropCommand->text(), "Crop Black Bars");
+        EXPECT_TRUE(w.nav->cropCommand->isCheckable());
+        EXPECT_FALSE(w.nav->cropCommand->isChecked());
+        EXPECT_TRUE(w.nav->videoMenu->actions().contains(w.nav->cropCommand));
+
+        w.nav->cropCommand->trigger();
+        EXPECT_TRUE(w.nav->cropCommand->isChecked());
+        EXPECT_EQ(w.player->crop, CropMode::Auto);
+        EXPECT_EQ(w.folder.read("Preferences.ini"), "[Video]\r\nDeinterlace=bob\r\nCrop=auto\r\n");
+        EXPECT_TRUE(w.recorder.messages.isEmpty());
+        shared.write("Preferences.ini", w.folder.read("Preferences.ini"));
+    }
+    Window again(shared.read("Preferences.ini"));
+    EXPECT_EQ(again.player->crop, CropMode::Auto);
+    EXPECT_TRUE(again.nav->cropCommand->isChecked());
+
+    // A file that cannot be written: the crop still changes, and the user is told once.
+    QFile::remove(again.folder.file("Preferences.ini"));
+    QDir().mkdir(again.folder.file("Preferences.ini"));
+    again.nav->cropCommand->trigger();
+    EXPECT_FALSE(again.nav->cropCommand->isChecked());
+    EXPECT_EQ(again.player->crop, CropMode::Off);
+    ASSERT_EQ(again.recorder.messages.size(), 1);
+    EXPECT_TRUE(again.recorder.messages[0].text.startsWith(again.T("209")));
+}
+
 TEST(NavigationMenus, TheFrameLabelShowsTheExactFrameBesideTheTimeLabel)
 {
     Window w;

@@ -81,6 +81,70 @@ TEST(SaveRange, SavesExactlyTheRangeWithoutADisplay)
     }
 }
 
+// Mean brightness of a row or (column) of an image.
+int MeanOfLine(const QImage& image, int at, bool row)
+{
+    const int length = row ? image.width() : image.height();
+    long sum = 0;
+    for (int i = 0; i < length; ++i)
+        sum += qGray(row ? image.pixel(i, at) : image.pixel(at, i));
+    return int(sum / length);
+}
+
+TEST(SaveRange, CropAutoSavesThePictureWithoutItsBars)
+{
+    const struct {
+        QString disc;
+        int title;
+        QString crop;    // --crop; "" leaves it out
+        QSize size;      // of every image
+        QString entry;   // Framelift Crop; null when there is none
+        bool letterbox;  // the picture's white edge lines are its first and last rows
+        bool pillarbox;  // ... its first and last columns
+    } cases[] = {
+        {"stills.iso", 1, "auto", {768, 432}, "720x432+0+72", true, false},
+        {"stills.iso", 2, "AUTO", {563, 576}, "528x576+96+0", false, true},
+        {"stills.iso", 3, "auto", {768, 576}, "720x576+0+0", false, false},  // all black: whole
+        {"movie.iso", 1, "auto", {768, 576}, "720x576+0+0", false, false},   // no bars: whole
+        {"stills.iso", 1, "off", {768, 576}, QString(), false, false},
+        {"stills.iso", 1, "", {768, 576}, QString(), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.disc + " title " + QString::number(c.title) + " --crop " + c.crop).toStdString());
+        Headless h;
+        const QString out = h.folder.file("out");
+        QStringList args{"--save-range", kFixtures + u'/' + c.disc, "--title", QString::number(c.title),
+                         "--from", "20", "--to", "24", "--out", out};
+        if (!c.crop.isEmpty())
+            args << "--crop" << c.crop;
+        const Headless::Result r = h.run(args);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QStringList names = QDir(out).entryList({"*.png"}, QDir::Files, QDir::Name);
+        ASSERT_EQ(names.size(), 5);
+        for (int i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i].toStdString());
+            QFile file(out + u'/' + names[i]);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            const framelift::ImageMetadata metadata = framelift::ReadImageMetadata(bytes);
+            EXPECT_EQ(framelift::MetadataValue(metadata, "Framelift Frame"), QString::number(20 + i));
+            EXPECT_EQ(framelift::MetadataValue(metadata, "Framelift Crop"), c.entry);
+            EXPECT_EQ(framelift::MetadataValue(metadata, "Framelift Crop").isNull(), c.entry.isNull());
+            const QImage image = QImage::fromData(bytes);
+            ASSERT_EQ(image.size(), c.size);
+            // No bar line is left, and the picture's edge is all there.
+            if (c.letterbox) {
+                for (int y : {0, 7, image.height() - 8, image.height() - 1})
+                    EXPECT_GT(MeanOfLine(image, y, true), 200) << "row " << y;
+            }
+            if (c.pillarbox) {
+                for (int x : {0, 6, image.width() - 7, image.width() - 1})
+                    EXPECT_GT(MeanOfLine(image, x, false), 200) << "column " << x;
+            }
+        }
+    }
+}
+
 TEST(SaveRange, ExitStatusesSayWhatWentWrong)
 {
     QTemporaryDir scratch;

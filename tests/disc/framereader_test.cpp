@@ -226,6 +226,34 @@ TEST(FrameReader, OptionsAndSkippingKeepThePosition)
     EXPECT_EQ(f->info.chapter, 2);
 }
 
+// Quick pictures for a few frames in the middle of a run (as the paused
+// player reads grids): the filters keep what they hold, so no frame is lost
+// and each frame is the one a straight run gives.
+TEST(FrameReader, QuickPicturesForAWhileLoseNoFrame)
+{
+    for (const DeinterlaceMode mode : {DeinterlaceMode::Off, DeinterlaceMode::Yadif, DeinterlaceMode::Yadif2x}) {
+        SCOPED_TRACE(DeinterlaceName(mode).toStdString());
+        FrameReader reader;
+        reader.SetOptions(ReaderOptions{mode, false, 1});
+        ASSERT_TRUE(OpenTitle(reader, "interlaced.iso", 1));
+        ASSERT_TRUE(reader.Seek(20));
+        for (qint64 n = 20; n < 40; ++n) {
+            std::optional<DecodedFrame> f;
+            if (n >= 25 && n < 30) {
+                const QuickPictures quick(reader);
+                EXPECT_TRUE(reader.Options().quick);
+                f = reader.Read();
+            } else {
+                f = reader.Read();
+            }
+            ASSERT_TRUE(f) << n << ": " << reader.ErrorDetail().toStdString();
+            EXPECT_EQ(f->info.frame, n);
+            EXPECT_EQ(DecodeFrameNumber(*f->image), n);
+        }
+        EXPECT_FALSE(reader.Options().quick);
+    }
+}
+
 double MeanCombing(DeinterlaceMode mode, qint64 from, int frames)
 {
     FrameReader reader;

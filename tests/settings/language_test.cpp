@@ -59,6 +59,7 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
     extra << "250"; // Video: stills with subtitles
     for (int key = 260; key <= 279; ++key) // stills of shots and chapters, contact sheets
         extra << QString::number(key);
+    extra << "255"; // Video > Crop Black Bars
     EXPECT_EQ(ExtraKeys(), extra);
     EXPECT_EQ(AllKeys(), keys + ExtraKeys());
     for (const QString& key : AllKeys())

@@ -82,6 +82,35 @@ TEST(Preferences, EachValueReadsOrFallsBackToItsDefault)
     }
 }
 
+TEST(Preferences, CropIsOffUnlessTheFileSaysAuto)
+{
+    const struct {
+        const char* file;
+        CropMode crop;
+    } cases[] = {
+        {"", CropMode::Off},
+        {"[Video]\r\nCrop=auto\r\n", CropMode::Auto},
+        {"[video]\ncrop = AUTO \n", CropMode::Auto},
+        {"[Video]\r\nCrop=off\r\n", CropMode::Off},
+        {"[Video]\r\nCrop=on\r\n", CropMode::Off},
+        {"[Video]\r\nCrop=\r\n", CropMode::Off},
+        {"[Playback]\r\nCrop=auto\r\n", CropMode::Off},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        PrefsFolder folder(c.file);
+        Preferences prefs;
+        prefs.Load(folder.paths);
+        EXPECT_EQ(prefs.Get(kCropPreference), c.crop);
+    }
+    PrefsFolder folder;
+    Preferences prefs;
+    prefs.Load(folder.paths);
+    prefs.Set(kCropPreference, CropMode::Auto);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(folder.file(), "[Video]\r\nCrop=auto\r\n");
+}
+
 // What was written reads back as the same bytes, whatever stood before the
 // first line: the marks are not written again, so none is lost on each save.
 TEST(Preferences, WhatWasWrittenReadsBackAsTheSameBytes)

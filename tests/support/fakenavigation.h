@@ -23,6 +23,7 @@ public:
     bool titleMenu = false;
     bool rootMenu = false;
     DeinterlaceMode mode = DeinterlaceMode::Auto;
+    CropMode crop = CropMode::Off;
     qint64 historyBudget = -1;
     FrameInfo exact;             // what ExactFrame() says
 
@@ -63,6 +64,8 @@ public:
     }
     bool StillSubtitles() const override { return stillSubtitles; }
     int StillSubtitleStream() const override { return stillSubtitles ? stillSubtitleStream : -1; }
+    void SetCrop(CropMode c) override { crop = c; }
+    CropMode Crop() const override { return crop; }
     void SetHistoryBudget(qint64 bytes) override { historyBudget = bytes; }
     void StepFrame(int delta) override { navCalls << QStringLiteral("StepFrame(%1)").arg(delta); }
     bool GoToFrame(int t, qint64 frame) override
