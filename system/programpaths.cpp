@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -252,20 +251,59 @@ QString ProgramPaths::HandOverSocket(const QString& privateFolder) const
     return Join(privateFolder, InstanceName() + QStringLiteral(".sock"));
 }
 
+namespace {
+
+// The pictures folder the user configured in user-dirs.dirs (what
+// xdg-user-dir PICTURES answers), read here rather than by starting the tool:
+// no process to wait for at start-up. The value is "$HOME/..." or an
+// absolute path, in double quotes, a backslash quoting the next character.
+QString ConfiguredPicturesFolder(const QString& home, const QString& configHome)
+{
+    const QString config = configHome.isEmpty() ? home + QStringLiteral("/.config") : configHome;
+    const OwnFileRead read = ReadOwnFile(config + QStringLiteral("/user-dirs.dirs"), 64 * 1024);
+    if (!read.ok())
+        return {};
+    QString found;
+    for (const QByteArray& raw : read.bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        static const QByteArray key = "XDG_PICTURES_DIR=\"";
+        if (!line.startsWith(key))
+            continue;
+        QByteArray value;
+        bool closed = false;
+        for (qsizetype i = key.size(); i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                value += line[++i];
+            } else if (line[i] == '"') {
+                closed = true;
+                break;
+            } else {
+                value += line[i];
+            }
+        }
+        if (!closed)
+            continue;
+        const QString text = QString::fromLocal8Bit(value);
+        if (text == QStringLiteral("$HOME"))
+            found = home;
+        else if (text.startsWith(QStringLiteral("$HOME/")))
+            found = home + text.mid(5);
+        else if (text.startsWith(u'/'))
+            found = text;
+        // the last entry counts, as when the file is read by the shell
+    }
+    return found;
+}
+
+} // namespace
+
 QString ProgramPaths::DefaultSnapshotFolder(const PathEnvironment& env)
 {
     const QString home = env.home.isEmpty() ? QDir::homePath() : env.home;
-    QProcess ask;
-    ask.start(QStringLiteral("xdg-user-dir"), {QStringLiteral("PICTURES")}, QIODevice::ReadOnly);
-    if (ask.waitForFinished(2000) && ask.exitStatus() == QProcess::NormalExit && ask.exitCode() == 0) {
-        const QString answer = QString::fromLocal8Bit(ask.readAllStandardOutput()).trimmed();
-        // Without a Pictures entry the tool answers the home folder itself.
-        if (answer.startsWith(u'/') && QDir::cleanPath(answer) != QDir::cleanPath(home) && QFileInfo(answer).isDir())
-            return answer;
-    } else if (ask.state() != QProcess::NotRunning) {
-        ask.kill();
-        ask.waitForFinished(500);
-    }
+    const QString configured = ConfiguredPicturesFolder(home, env.configHome);
+    // Without a Pictures entry the home folder itself is named.
+    if (!configured.isEmpty() && QDir::cleanPath(configured) != QDir::cleanPath(home) && QFileInfo(configured).isDir())
+        return QDir::cleanPath(configured);
     const QString pictures = home + QStringLiteral("/Pictures");
     if (QFileInfo(pictures).isDir())
         return pictures;

@@ -85,7 +85,8 @@ public:
     QString LockFile(const QString& privateFolder) const;
     QString HandOverSocket(const QString& privateFolder) const;
 
-    // The default snapshot folder: `xdg-user-dir PICTURES`, else ~/Pictures,
+    // The default snapshot folder: the pictures folder of the user's
+    // user-dirs.dirs (as `xdg-user-dir PICTURES` answers), else ~/Pictures,
     // else the home folder.
     static QString DefaultSnapshotFolder(const PathEnvironment& env = PathEnvironment::FromProcess());
 

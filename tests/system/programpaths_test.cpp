@@ -193,4 +193,22 @@ TEST(ProgramPaths, DefaultSnapshotFolderAsksXdgUserDirThenPictures)
     QDir().mkpath(t.file("home/Bilder"));
     t.write("home/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
     EXPECT_EQ(ProgramPaths::DefaultSnapshotFolder(env), t.file("home/Bilder"));
+    // What the file may hold: comments, an absolute path, a quoted quote; an
+    // entry naming home, a missing folder or an unclosed value is not taken.
+    QDir().mkpath(t.file("abs/Fo\"to"));
+    const struct {
+        QByteArray file;
+        QString expected;
+    } cases[] = {
+        {"# XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", t.file("home/Pictures")},
+        {"XDG_PICTURES_DIR=\"" + QFile::encodeName(t.file("abs/Fo\\\"to")) + "\"\n", t.file("abs/Fo\"to")},
+        {"XDG_DESKTOP_DIR=\"$HOME/Bilder\"\nXDG_PICTURES_DIR=\"$HOME\"\n", t.file("home/Pictures")},
+        {"XDG_PICTURES_DIR=\"$HOME/Missing\"\n", t.file("home/Pictures")},
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder\n", t.file("home/Pictures")},
+        {"XDG_PICTURES_DIR=\"relative/Bilder\"\n", t.file("home/Pictures")},
+    };
+    for (const auto& c : cases) {
+        t.write("home/.config/user-dirs.dirs", c.file);
+        EXPECT_EQ(ProgramPaths::DefaultSnapshotFolder(env), c.expected) << c.file.constData();
+    }
 }
