@@ -41,14 +41,10 @@ int RunContactSheet(int argc, char** argv, const ContactSheetCommand& command)
     QGuiApplication::setApplicationName(QStringLiteral("Framelift"));
     EndSignals endSignals;
 
-    const DiscSource source = ResolveDisc(command.source);
-    if (!source.ok())
-        return Failure(QStringLiteral("%1: %2").arg(command.source, source.problem));
-    const DiscStructure structure = ReadDiscStructure(source.path);
-    if (!structure.ok())
-        return Failure(DiscFailureText(structure.error, structure.detail));
-    if (!structure.Title(command.title))
-        return BadCommand(NoSuchTitleText(structure, command.title));
+    const OpenedTitle opened = OpenTitle(command.source, command.title);
+    if (!opened.ok())
+        return opened.status;
+    const DiscSource& source = opened.source;
 
     SheetPlan plan;
     plan.disc = source.path;

@@ -1,6 +1,7 @@
 #include "app/headlessrun.h"
 
 #include "app/commandline.h"
+#include "app/subtitleoption.h"
 #include "playback/snapshotoptions.h"
 #include "settings/configfile.h"
 #include "settings/languagekeys.h"
@@ -8,6 +9,7 @@
 #include "system/ownfile.h"
 #include "system/pathbytes.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -85,6 +87,43 @@ QString NoSuchTitleText(const DiscStructure& structure, int title)
         .arg(title)
         .arg(structure.titles.size() == 1 ? QStringLiteral("title 1")
                                           : QStringLiteral("titles 1 to %1").arg(structure.titles.size()));
+}
+
+OpenedTitle OpenTitle(const QString& source, int title)
+{
+    OpenedTitle opened;
+    opened.source = ResolveDisc(source);
+    if (!opened.source.ok()) {
+        opened.status = Failure(QStringLiteral("%1: %2").arg(source, opened.source.problem));
+        return opened;
+    }
+    opened.structure = ReadDiscStructure(opened.source.path);
+    if (!opened.structure.ok()) {
+        opened.status = Failure(DiscFailureText(opened.structure.error, opened.structure.detail));
+        return opened;
+    }
+    opened.title = opened.structure.Title(title);
+    if (!opened.title)
+        opened.status = BadCommand(NoSuchTitleText(opened.structure, title));
+    return opened;
+}
+
+int FillSavePlan(FrameJobPlan& plan, const OpenedTitle& opened, const SaveChoices& choices)
+{
+    const std::optional<int> subtitleStream = SubpictureStreamOf(*opened.title, choices.subtitles);
+    if (!subtitleStream)
+        return BadCommand(MissingSubtitleText(*opened.title, choices.subtitles));
+    plan.disc = opened.source.path;
+    plan.title = opened.title->number;
+    plan.reader.subtitleStream = *subtitleStream;
+    plan.request.folder = choices.outFolder;
+    const ProgramPaths paths = ProgramPaths::Detect(QCoreApplication::applicationDirPath());
+    plan.request.prefix = choices.prefix.isEmpty() ? SettingsPrefix(paths) : choices.prefix;
+    plan.reader.deinterlace = PreferredDeinterlace(paths);
+    plan.request.format = choices.jpeg ? ImageFormat::Jpeg : ImageFormat::Png;
+    plan.request.discLabel = DiscLabel(opened.source);
+    plan.crop = choices.crop;
+    return 0;
 }
 
 } // namespace framelift

@@ -6,10 +6,14 @@
 #include "capture/framejob.h"
 #include "disc/deinterlace.h"
 #include "disc/discerror.h"
+#include "disc/blackbars.h"
+#include "disc/discsource.h"
 #include "disc/discstructure.h"
 #include "system/programpaths.h"
 
 #include <QString>
+
+#include <optional>
 
 #include <vector>
 
@@ -29,6 +33,31 @@ int BadCommand(const QString& text);
 QString SettingsPrefix(const ProgramPaths& paths);
 // The deinterlace mode chosen in the window, so what is saved here looks as it does there.
 DeinterlaceMode PreferredDeinterlace(const ProgramPaths& paths);
+
+// The disc and the title a command names, opened. When they cannot be,
+// status is what the run ends with, the reason already said.
+struct OpenedTitle {
+    DiscSource source;
+    DiscStructure structure;
+    const TitleInfo* title = nullptr;
+    int status = 0;
+    bool ok() const { return title != nullptr; }
+};
+OpenedTitle OpenTitle(const QString& source, int title);
+
+// What every command that saves images asks alike: where, in which format,
+// under which prefix (empty: the settings'), with which subtitle stream
+// burnt in (1-based, 0: none) and whether the bars are cropped.
+struct SaveChoices {
+    QString outFolder;
+    bool jpeg = false;
+    QString prefix;
+    int subtitles = 0;
+    CropMode crop = CropMode::Off;
+};
+// Fills the plan's disc, title and saving from them: 0, or the status to
+// end with when the title has no such subtitle stream (the reason said).
+int FillSavePlan(FrameJobPlan& plan, const OpenedTitle& opened, const SaveChoices& choices);
 
 QString DiscFailureText(DiscError error, const QString& detail);
 QString SaveFailureText(const CaptureFailure& failure);

@@ -36,15 +36,10 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
     QCoreApplication::setApplicationName(QStringLiteral("Framelift"));
     EndSignals endSignals;
 
-    const DiscSource source = ResolveDisc(command.source);
-    if (!source.ok())
-        return Failure(QStringLiteral("%1: %2").arg(command.source, source.problem));
-    const DiscStructure structure = ReadDiscStructure(source.path);
-    if (!structure.ok())
-        return Failure(DiscFailureText(structure.error, structure.detail));
-    const TitleInfo* title = structure.Title(command.title);
-    if (!title)
-        return BadCommand(NoSuchTitleText(structure, command.title));
+    const OpenedTitle opened = OpenTitle(command.source, command.title);
+    if (!opened.ok())
+        return opened.status;
+    const TitleInfo* title = opened.title;
     // The positions at the title's own frame rate; their range is checked
     // against the exact frame count once the title is open.
     const ParsedPosition from = ParsePosition(command.from, title->rate);
@@ -58,23 +53,12 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
     if (from.frame > to.frame)
         return BadCommand(QStringLiteral("--from '%1' comes after --to '%2'").arg(command.from, command.to));
 
-    const std::optional<int> subtitleStream = SubpictureStreamOf(*title, command.subtitles);
-    if (!subtitleStream)
-        return BadCommand(MissingSubtitleText(*title, command.subtitles));
-
     FrameJobPlan plan;
-    plan.disc = source.path;
-    plan.reader.subtitleStream = *subtitleStream;
-    plan.title = command.title;
     plan.first = from.frame;
     plan.last = to.frame;
-    plan.request.folder = command.outFolder;
-    const ProgramPaths paths = ProgramPaths::Detect(QCoreApplication::applicationDirPath());
-    plan.request.prefix = command.prefix.isEmpty() ? SettingsPrefix(paths) : command.prefix;
-    plan.reader.deinterlace = PreferredDeinterlace(paths);
-    plan.request.format = command.format == RangeImageFormat::Jpg ? ImageFormat::Jpeg : ImageFormat::Png;
-    plan.request.discLabel = DiscLabel(source);
-    plan.crop = command.crop;
+    if (const int status = FillSavePlan(plan, opened, {command.outFolder, command.format == RangeImageFormat::Jpg,
+                                                       command.prefix, command.subtitles, command.crop}))
+        return status;
 
     // Saving is all this run does: the encoders need not give way to anything.
     ImageWriter writer(8, ImageWriter::DefaultWorkers, nullptr, ImageWriter::Priority::Normal);

@@ -33,31 +33,14 @@ int RunSaveStills(int argc, char** argv, const SaveStillsCommand& command)
     QCoreApplication::setApplicationName(QStringLiteral("Framelift"));
     EndSignals endSignals;
 
-    const DiscSource source = ResolveDisc(command.source);
-    if (!source.ok())
-        return Failure(QStringLiteral("%1: %2").arg(command.source, source.problem));
-    const DiscStructure structure = ReadDiscStructure(source.path);
-    if (!structure.ok())
-        return Failure(DiscFailureText(structure.error, structure.detail));
-    const TitleInfo* title = structure.Title(command.title);
-    if (!title)
-        return BadCommand(NoSuchTitleText(structure, command.title));
-    const std::optional<int> subtitleStream = SubpictureStreamOf(*title, command.subtitles);
-    if (!subtitleStream)
-        return BadCommand(MissingSubtitleText(*title, command.subtitles));
-
+    const OpenedTitle opened = OpenTitle(command.source, command.title);
+    if (!opened.ok())
+        return opened.status;
     FrameJobPlan plan;
-    plan.disc = source.path;
-    plan.reader.subtitleStream = *subtitleStream;
-    plan.title = command.title;
     plan.stills = command.per;
-    plan.request.folder = command.outFolder;
-    const ProgramPaths paths = ProgramPaths::Detect(QCoreApplication::applicationDirPath());
-    plan.request.prefix = command.prefix.isEmpty() ? SettingsPrefix(paths) : command.prefix;
-    plan.reader.deinterlace = PreferredDeinterlace(paths);
-    plan.request.format = command.format == RangeImageFormat::Jpg ? ImageFormat::Jpeg : ImageFormat::Png;
-    plan.request.discLabel = DiscLabel(source);
-    plan.crop = command.crop;
+    if (const int status = FillSavePlan(plan, opened, {command.outFolder, command.format == RangeImageFormat::Jpg,
+                                                       command.prefix, command.subtitles, command.crop}))
+        return status;
 
     ImageWriter writer(8, ImageWriter::DefaultWorkers, nullptr, ImageWriter::Priority::Normal);
     FrameJob job(writer, plan);
