@@ -411,8 +411,14 @@ void FrameJob::Send(const std::optional<FrameJobProgress>& progress, const std::
         [this, progress, result] {
             if (progress)
                 emit progressed(*progress);
-            if (result)
+            if (result) {
+                // The reading has ended by now: its thread is joined here,
+                // so a job whose deletion never comes (the program ends
+                // first) leaves no thread behind.
+                if (d->thread.joinable())
+                    d->thread.join();
                 emit finished(*result);
+            }
         },
         Qt::QueuedConnection);
 }
