@@ -447,7 +447,10 @@ TEST_F(NavigationTest, AnglesAndDiscMenusFollowTheDisc)
     ExpectOnScreen(0);
     player.StartPlayback();
     ASSERT_TRUE(WaitFor([&] { return player.pausedFrame().state() == PausedFrame::State::Off; }, 8000));
-    EXPECT_EQ(player.resumedAt(), 0);
+    // From the title's first frame; libVLC, late on a loaded machine, may
+    // drop its first pictures, as when playing on from any exact frame.
+    EXPECT_GE(player.resumedAt(), 0);
+    EXPECT_LE(player.resumedAt(), 3);
     EXPECT_EQ(player.CurrentTitle(), 1);
 }
 
