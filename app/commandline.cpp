@@ -222,6 +222,20 @@ std::optional<QString> ReadCrop(const Options& options, CropMode& crop)
     return std::nullopt;
 }
 
+// The choices of where and how images are saved, alike for every command
+// that saves them: the first problem, if any.
+template <typename Command>
+std::optional<QString> ReadSavingOptions(const Options& options, const QString& workingFolder, Command& r)
+{
+    for (const auto& problem : {ReadOutFolder(options, workingFolder, r.outFolder), ReadFormat(options, r.format),
+                                ReadPrefix(options, r.prefix), ReadSubtitles(options, r.subtitles),
+                                ReadCrop(options, r.crop)}) {
+        if (problem)
+            return problem;
+    }
+    return std::nullopt;
+}
+
 CommandLine ParseSaveRange(const Options& options, const std::function<bool(const QString&)>& exists,
                            const QString& workingFolder)
 {
@@ -249,12 +263,8 @@ CommandLine ParseSaveRange(const Options& options, const std::function<bool(cons
     if (StartsAfterEnd(from, to))
         return Error(QStringLiteral("--from '%1' comes after --to '%2'").arg(Shown(r.from), Shown(r.to)));
 
-    for (const auto& problem : {ReadOutFolder(options, workingFolder, r.outFolder), ReadFormat(options, r.format),
-                                ReadPrefix(options, r.prefix), ReadSubtitles(options, r.subtitles),
-                                ReadCrop(options, r.crop)}) {
-        if (problem)
-            return Error(*problem);
-    }
+    if (const auto problem = ReadSavingOptions(options, workingFolder, r))
+        return Error(*problem);
     return c;
 }
 
@@ -279,12 +289,8 @@ CommandLine ParseSaveStills(const Options& options, const std::function<bool(con
         r.per = StillsPer::Chapter;
     else
         return Error(QStringLiteral("--per '%1' is not shot or chapter").arg(Shown(per)));
-    for (const auto& problem : {ReadOutFolder(options, workingFolder, r.outFolder), ReadFormat(options, r.format),
-                                ReadPrefix(options, r.prefix), ReadSubtitles(options, r.subtitles),
-                                ReadCrop(options, r.crop)}) {
-        if (problem)
-            return Error(*problem);
-    }
+    if (const auto problem = ReadSavingOptions(options, workingFolder, r))
+        return Error(*problem);
     return c;
 }
 
