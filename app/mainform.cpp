@@ -6,7 +6,9 @@
 #include "app/framecommands.h"
 #include "app/icons.h"
 #include "app/navigationmenus.h"
+#include "app/seekpreview.h"
 #include "playback/snapshotoptions.h"
+#include "settings/preferencekeys.h"
 #include "settings/optionsdialog.h"
 #include "settings/timedsnapshotsdialog.h"
 #include "system/driveenumerator.h"
@@ -111,6 +113,7 @@ MainForm::MainForm(Settings& settings, std::unique_ptr<Player> player, QWidget* 
     navigation = new NavigationMenus(*player_, settings_, preferences, lang_,
                                      {menuBar(), toolsMenu, toolsFrame, fullScreenButton, timeElapsed,
                                       mediaActionsTitle, movieTimer, this});
+    seekPreview = new SeekPreview(movieProgress, *player_, *transport_, lang_);
 
     ResizeToDesign();
 }
@@ -119,6 +122,9 @@ MainForm::~MainForm()
 {
     UnloadSecondaryWindows();
     movieTimer->stop();
+    // Its reader ends before the player and the transport it asks go.
+    delete seekPreview;
+    seekPreview = nullptr;
     // The frame jobs stop reading while the player's writer still takes their frames.
     delete frameCommands;
     frameCommands = nullptr;
@@ -326,6 +332,7 @@ LoadOutcome MainForm::Load()
     const LoadOutcome outcome = LoadSettings(settings_);
     preferences.Load(settings_.Paths);
     navigation->ApplyPreferences();
+    seekPreview->SetOn(preferences.Get(kSeekPreviewPreference));
     transport_->BuildSnapshotOptions();
     // The window is not shown yet: size the client area to the window's size
     // now so the first pass lays out the design size.

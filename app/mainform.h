@@ -34,6 +34,7 @@ class ContactSheetCommand;
 class FrameCommands;
 class NavigationMenus;
 class OptionsDialog;
+class SeekPreview;
 class TimedSnapshotsDialog;
 
 class MainForm : public QMainWindow, private LayoutHost {
@@ -133,6 +134,8 @@ public:
     ContactSheetCommand* contactSheet = nullptr;
     // The Playback and Video menus, the frame-step buttons and the frame label.
     NavigationMenus* navigation = nullptr;
+    // The picture of the hovered point over the progress bar.
+    SeekPreview* seekPreview = nullptr;
     // Preferences.ini, read at start-up.
     Preferences preferences;
 

@@ -202,6 +202,8 @@ constexpr KeyText kExtra[] = {
     // Video > Crop Black Bars: the paused picture and every still without
     // the title's black bars.
     {"255", "Crop Black Bars"},
+    // The seek preview: the hovered point's frame cannot be read.
+    {"280", "This frame cannot be read"},
 };
 
 template <std::size_t N>

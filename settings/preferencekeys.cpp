@@ -40,4 +40,19 @@ QString OnOffText(bool on)
     return on ? QStringLiteral("on") : QStringLiteral("off");
 }
 
+std::optional<bool> OneZero(const QString& text)
+{
+    const std::optional<qint64> n = WholeNumber(text);
+    if (n == 1)
+        return true;
+    if (n == 0)
+        return false;
+    return std::nullopt;
+}
+
+QString OneZeroText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 } // namespace framelift::preference

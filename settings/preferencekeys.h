@@ -16,6 +16,9 @@ std::optional<DeinterlaceMode> Deinterlace(const QString& text);
 // "on" or "off", in any letter case.
 std::optional<bool> OnOff(const QString& text);
 QString OnOffText(bool on);
+// "1" or "0" (a whole number read the usual way).
+std::optional<bool> OneZero(const QString& text);
+QString OneZeroText(bool on);
 } // namespace preference
 
 // [Video] Deinterlace=off|auto|blend|bob|linear|yadif|yadif2x|film
@@ -30,5 +33,8 @@ inline constexpr PreferenceKey<int> kHistoryMBPreference{
 // [Video] StillSubtitles=on|off: stills carry the subtitle shown.
 inline constexpr PreferenceKey<bool> kStillSubtitlesPreference{
     "Video", "StillSubtitles", true, preference::OnOff, preference::OnOffText};
+// [Window] SeekPreview=1|0: hovering over the progress bar shows the frame of that point.
+inline constexpr PreferenceKey<bool> kSeekPreviewPreference{
+    "Window", "SeekPreview", true, preference::OneZero, preference::OneZeroText};
 
 } // namespace framelift

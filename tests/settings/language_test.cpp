@@ -60,6 +60,7 @@ TEST(LanguageKeys, TableHasTheSixtyOneKeysInOrderAndTheExtras)
     for (int key = 260; key <= 279; ++key) // stills of shots and chapters, contact sheets
         extra << QString::number(key);
     extra << "255"; // Video > Crop Black Bars
+    extra << "280"; // the seek preview: a frame that cannot be read
     EXPECT_EQ(ExtraKeys(), extra);
     EXPECT_EQ(AllKeys(), keys + ExtraKeys());
     for (const QString& key : AllKeys())

@@ -111,6 +111,37 @@ TEST(Preferences, CropIsOffUnlessTheFileSaysAuto)
     EXPECT_EQ(folder.file(), "[Video]\r\nCrop=auto\r\n");
 }
 
+TEST(Preferences, TheSeekPreviewIsOnUnlessTheFileSaysZero)
+{
+    const struct {
+        const char* file;
+        bool on;
+    } cases[] = {
+        {"", true},
+        {"[Window]\r\nSeekPreview=0\r\n", false},
+        {"[window]\nseekpreview = 0 \n", false},
+        {"[Window]\r\nSeekPreview=1\r\n", true},
+        {"[Window]\r\nSeekPreview=2\r\n", true},
+        {"[Window]\r\nSeekPreview=off\r\n", true},
+        {"[Window]\r\nSeekPreview=-0\r\n", true},
+        {"[Window]\r\nSeekPreview=\r\n", true},
+        {"[Video]\r\nSeekPreview=0\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        PrefsFolder folder(c.file);
+        Preferences prefs;
+        prefs.Load(folder.paths);
+        EXPECT_EQ(prefs.Get(kSeekPreviewPreference), c.on);
+    }
+    PrefsFolder folder;
+    Preferences prefs;
+    prefs.Load(folder.paths);
+    prefs.Set(kSeekPreviewPreference, false);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(folder.file(), "[Window]\r\nSeekPreview=0\r\n");
+}
+
 // What was written reads back as the same bytes, whatever stood before the
 // first line: the marks are not written again, so none is lost on each save.
 TEST(Preferences, WhatWasWrittenReadsBackAsTheSameBytes)
