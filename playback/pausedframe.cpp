@@ -95,6 +95,17 @@ void PausedFrame::Resume()
                                           frame_.info.frame + kResumeFramesAfter);
 }
 
+bool PausedFrame::Follow(int title, qint64 estimate)
+{
+    if (state_ != State::Off || title <= 0)
+        return false;
+    worker_->Cancel();
+    resumeThumbs_.clear();
+    pending_ = worker_->RequestThumbnails(title, std::max<qint64>(0, estimate - kFollowFramesBefore),
+                                          estimate + kFollowFramesAfter);
+    return pending_ != 0;
+}
+
 void PausedFrame::Hold()
 {
     if (state_ != State::Resuming)

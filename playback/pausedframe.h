@@ -67,6 +67,11 @@ public:
     // Which frame a picture of the player is, once the frames around the
     // one on screen are known; nothing when that cannot be told (yet).
     std::optional<qint64> Locate(const QImage& picture) const;
+    // The player plays on from about frame estimate of title after a move:
+    // the frames around it are read, so Locate can tell its pictures. Only
+    // while no exact frame is shown; false when none can be read.
+    bool Follow(int title, qint64 estimate);
+    static constexpr qint64 kFollowFramesBefore = 40, kFollowFramesAfter = 70;
 
     State state() const { return state_; }
     // The exact frame on screen (while Shown), or the last one shown.

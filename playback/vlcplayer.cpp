@@ -167,6 +167,7 @@ void VlcPlayer::showLatestFrame()
     ApplyDeinterlace(); // Automatic after another mode: decided again for a new title
     // While paused on an exact frame, that frame stays on screen, and while
     // playing up to it after a resume.
+    CheckFollow(*frame, shownAs);
     if (!CheckResume(*frame, shownAs) || (paused_ && ExactShown()))
         return;
     paint(frame, DisplaySize(frame->size(), sarNum_, sarDen_));
@@ -350,8 +351,10 @@ void VlcPlayer::SkipSeconds(int seconds)
     const libvlc_time_t now = libvlc_media_player_get_time(mp_);
     if (now < 0)
         return;
-    libvlc_media_player_set_time(mp_, std::max<libvlc_time_t>(0, now + libvlc_time_t(seconds) * 1000));
-    estimator_.Seeked();
+    const libvlc_time_t target = std::max<libvlc_time_t>(0, now + libvlc_time_t(seconds) * 1000);
+    libvlc_media_player_set_time(mp_, target);
+    estimator_.SeekedTo(target, frames_.displayed());
+    StartFollow(target);
 }
 
 void VlcPlayer::SwitchFullScreen()
@@ -604,6 +607,8 @@ void VlcPlayer::SetPlayPosition(float position)
     seekTarget_ = std::clamp(position, 0.0f, 1.0f);
     seekClock_.start();
     estimator_.Seeked();
+    if (length > 0)
+        StartFollow(qint64(double(seekTarget_) * double(length)));
 }
 
 int VlcPlayer::ElapsedSeconds() const

@@ -260,6 +260,17 @@ private:
     void SendDeferred();
     void CheckDeferred();
     static constexpr int kResumeCapMs = 4000;
+    // A move while playing: its pictures are located among the reader's frames.
+    struct Follow {
+        quint64 shownFrom = 0; // pictures shown before the move
+        quint64 lastShown = 0;
+        std::optional<std::pair<quint64, qint64>> located; // a picture located, and its frame
+        QElapsedTimer clock;
+    };
+    std::optional<Follow> follow_;
+    static constexpr int kFollowCapMs = 3000;
+    void StartFollow(qint64 targetMs);
+    void CheckFollow(const QImage& picture, quint64 shownAs);
     qint64 resumedAt_ = -1;
 
     // Destroyed first of all (in the destructor): no command runs after it.

@@ -79,6 +79,7 @@ bool VlcPlayer::CheckResume(const QImage& picture, quint64 shownAs)
 // not taken it yet, never overrides the newer move.
 void VlcPlayer::EndResume()
 {
+    follow_.reset();
     pendingSeek_ = {};
     deferred_.reset();
     if (exact_.state() != PausedFrame::State::Resuming)
@@ -124,10 +125,12 @@ void VlcPlayer::SendDeferred()
         libvlc_media_player_set_position(mp_, *deferred_->position);
         seekTarget_ = *deferred_->position;
         seekClock_.start();
+        estimator_.Seeked();
     } else {
         libvlc_media_player_set_time(mp_, deferred_->ms);
+        estimator_.SeekedTo(deferred_->ms, frames_.displayed());
+        StartFollow(deferred_->ms);
     }
-    estimator_.Seeked();
     deferred_->sentClock.start();
 }
 
@@ -154,3 +157,4 @@ void VlcPlayer::CheckDeferred()
 }
 
 } // namespace framelift
+

@@ -2,6 +2,8 @@
 // what libVLC said and which frame the estimator names.
 #include "playback/frameestimator.h"
 
+#include "disc/timecode.h"
+
 #include <gtest/gtest.h>
 
 using namespace framelift;
@@ -99,4 +101,61 @@ TEST(FrameEstimator, TheChapterIsTheOneWhoseStartTheFrameHasPassed)
     EXPECT_FALSE(e.KnowsChaptersOf(2));
     EXPECT_EQ(FrameEstimator::RateOf(QSize(720, 480)), kNtscRate);
     EXPECT_EQ(FrameEstimator::RateOf(QSize(720, 576)), kPalRate);
+}
+
+// After a skip to a known time, libVLC's DVD clock may still tell the time
+// from before it, or fall back to the start of the cell while the picture
+// goes on from where the skip landed. Each row is what libVLC tells and the
+// frame the estimator names for that picture (lead 680 ms, PAL).
+TEST(FrameEstimator, AfterASkipLibVlcsClockIsCheckedAgainstTheTimeAskedFor)
+{
+    struct Step {
+        qint64 timeMs;
+        quint64 shown;
+        qint64 frame;
+        const char* what;
+    };
+    struct Case {
+        const char* name;
+        qint64 targetMs; // -1: a move to no known time
+        std::vector<Step> steps;
+    };
+    const auto at = [](qint64 ms) { return FrameAtMs(ms - 680, kPalRate); };
+    const Case cases[] = {
+        {"the clock falls back to the cell's start",
+         9780,
+         {{-1, 100, at(9780), "before libVLC tells anything: the time asked for"},
+          {12780, 100, at(9780), "the time from before the skip is not taken"},
+          {9800, 101, at(9800), "the skip taken"},
+          {4980, 102, at(9840), "a fall of 4.8 s with no seek: the pictures go on"},
+          {5560, 117, at(10420), "later steps carry the same correction"},
+          {11080, 132, at(11080), "the clock caught up: no correction"},
+          {15000, 133, at(15000), "a jump ahead (the pictures were late) is taken"}}},
+        {"the skip landed elsewhere",
+         9780,
+         {{6000, 101, at(9780) + 1, "far from the time asked for: not yet"},
+          {6600, 116, at(9780) + 16, "not yet"},
+          {7200, 131, at(9780) + 31, "not yet"},
+          {7800, 146, at(7800), "three steps far from it: libVLC's time is taken"},
+          {4000, 147, at(4000), "no longer checked: a fall is taken"}}},
+        {"a move to no known time",
+         -1,
+         {{12780, 100, at(12780), "taken"}, {4980, 101, at(4980), "taken"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameEstimator e;
+        e.Restart(0);
+        e.Observe(1, 0, 1, kPalRate);
+        e.Observe(1, 1000, 9, kPalRate); // frame 8 shows: lead 1000 - 320
+        ASSERT_EQ(e.leadMs(), 680);
+        if (c.targetMs >= 0)
+            e.SeekedTo(c.targetMs, 100);
+        else
+            e.Seeked();
+        for (const Step& s : c.steps) {
+            e.Observe(1, s.timeMs, s.shown, kPalRate);
+            EXPECT_EQ(e.Frame(kPalRate, s.shown), s.frame) << s.what;
+        }
+    }
 }
