@@ -84,9 +84,14 @@ void PreviewReader::Run()
             openError = DiscError::None;
             if (!disc.isEmpty()) {
                 reader = std::make_unique<FrameReader>();
-                // Small pictures to look at, never saved: the quick conversion will do.
+                // Small pictures to look at, never saved: decoded at a quarter
+                // of the coded size (a preview is 160 pixels wide; that keeps
+                // reading while the pointer moves cheap) and converted the
+                // quick way. Still the exact frame: the reader decodes from
+                // the key frame before the point up to it.
                 ReaderOptions options;
                 options.quick = true;
+                options.lowres = 2;
                 reader->SetOptions(options);
                 if (!reader->Open(disc)) {
                     openError = reader->Error();

@@ -21,6 +21,12 @@ namespace {
 constexpr int kBorder = 2;
 // While the preview stands, this often it checks that the title still plays.
 constexpr int kWatchMs = 100;
+// While the pointer moves, a picture is asked for at most this often (the
+// point reached last); when it stops, its point is asked for at the latest
+// this much later. A picture takes a few milliseconds to read, so it shows
+// well within 60 ms of the pointer stopping, and a moving pointer costs
+// playback little.
+constexpr int kAskGapMs = 30;
 
 } // namespace
 
@@ -42,6 +48,9 @@ SeekPreview::SeekPreview(QProgressBar* bar, Player& player, Transport& transport
         if (title == 0 || (isVisible() && title != picture_.title))
             Leave();
     });
+    gap_ = new QTimer(this);
+    gap_->setSingleShot(true);
+    connect(gap_, &QTimer::timeout, this, &SeekPreview::Ask);
     bar->setMouseTracking(true);
     bar->installEventFilter(this);
 
@@ -131,13 +140,28 @@ void SeekPreview::Hover(double x)
     if (!watch_->isActive())
         watch_->start();
     const int width = std::max(1, bar_->width());
-    latest_ = reader_->Request(title, std::clamp(x / width, 0.0, 1.0));
+    point_ = Point{title, std::clamp(x / width, 0.0, 1.0)};
+    if (!asked_.isValid() || asked_.elapsed() >= kAskGapMs)
+        Ask();
+    else if (!gap_->isActive())
+        gap_->start(int(kAskGapMs - asked_.elapsed()));
+}
+
+void SeekPreview::Ask()
+{
+    if (!point_ || !hovering_)
+        return;
+    latest_ = reader_->Request(point_->title, point_->fraction);
+    point_.reset();
+    asked_.start();
 }
 
 void SeekPreview::Leave()
 {
     hovering_ = false;
     latest_ = 0;
+    point_.reset();
+    gap_->stop();
     watch_->stop();
     hide();
 }

@@ -6,10 +6,12 @@
 // on leaving the bar, on stop and when another disc opens.
 #include "app/previewreader.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QProgressBar;
 class QTimer;
@@ -44,6 +46,7 @@ protected:
 
 private:
     void Hover(double x);
+    void Ask(); // the reader is asked for the point hovered last
     void Leave();
     void DiscChanged();
     void Take(const PreviewPicture& picture);
@@ -53,6 +56,13 @@ private:
 
     QPointer<QProgressBar> bar_;
     QTimer* watch_ = nullptr; // while hovering: the title still plays
+    QTimer* gap_ = nullptr;   // the point hovered last is asked for when it ends
+    QElapsedTimer asked_;     // since the reader was last asked
+    struct Point {
+        int title = 0;
+        double fraction = 0;
+    };
+    std::optional<Point> point_; // hovered, not asked for yet
     Player& player_;
     Transport& transport_;
     const LanguageReader& lang_;

@@ -93,6 +93,16 @@ TEST(SeekPreview, TheFrameShownIsTheFrameOfThePointHoveredAndPlaybackGoesOn)
         EXPECT_LE(preview->geometry().bottom(), bar->geometry().top());
     }
 
+    // A quick sweep: only the point where the pointer stops counts.
+    for (int x = 0; x < width; x += 9)
+        HoverBar(bar, x);
+    const int stop = width / 3 + 1;
+    HoverBar(bar, stop);
+    ASSERT_TRUE(WaitFor([&] { return ShowsPoint(preview, bar, stop); }));
+    EXPECT_EQ(DecodeFrameNumber(preview->picture().image), preview->picture().frame);
+    Pump(200 * kWaitScale);
+    EXPECT_TRUE(ShowsPoint(preview, bar, stop)) << "an older point came after the last";
+
     LeaveBar(bar);
     EXPECT_FALSE(preview->isVisible());
     // A picture still on its way after leaving does not bring it back.
