@@ -3,6 +3,7 @@
 // the picture shown is the frame of the point hovered, playback goes on
 // untouched, and leaving, stopping, another disc or the window's end leave
 // no preview behind.
+#include "damagedisc.h"
 #include "framecode.h"
 #include "waitfor.h"
 #include "windowprogram.h"
@@ -13,6 +14,7 @@
 
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -214,4 +216,39 @@ TEST(PreviewReader, ADiscThatCannotBeOpenedIsToldAndAGoneTitleToo)
         if (p.disc == movie && p.title == 7)
             EXPECT_EQ(p.error, DiscError::NoSuchTitle);
     }
+}
+
+TEST(PreviewReader, AFrameTheDiscCannotGiveIsToldNeverShownAsAnother)
+{
+    // Noise over ISO sectors 600-999 of the movie disc costs frames between 100 and 420.
+    QTemporaryDir scratch;
+    const QString damaged = scratch.filePath("damaged.iso");
+    ASSERT_TRUE(CopyWithNoise(QStringLiteral(FRAMELIFT_FIXTURE_DIR "/movie.iso"), damaged, 600, 400, 7));
+    std::mutex m;
+    std::optional<PreviewPicture> last;
+    PreviewReader reader([&](const PreviewPicture& p) {
+        std::lock_guard lock(m);
+        last = p;
+    });
+    reader.SetDisc(damaged);
+    int told = 0, shown = 0;
+    for (qint64 frame = 100; frame <= 420; frame += 4) {
+        const quint64 id = reader.Request(1, (double(frame) + 0.5) / kMovieFrames);
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard lock(m);
+            return last && last->request == id;
+        }));
+        std::lock_guard lock(m);
+        EXPECT_EQ(last->frame, frame);
+        if (last->ok()) {
+            ++shown;
+            EXPECT_EQ(DecodeFrameNumber(last->image), frame);
+        } else {
+            ++told;
+            EXPECT_NE(last->error, DiscError::None) << frame;
+            EXPECT_EQ(last->timecode, FormatTimecode(frame, kPalRate));
+        }
+    }
+    EXPECT_GT(told, 0) << "the damage costs frames";
+    EXPECT_GT(shown, 0) << "and the frames around it show";
 }
