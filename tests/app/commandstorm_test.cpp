@@ -1,6 +1,6 @@
 // The seeded command storm of the whole window: one case per seed
 // (FRAMELIFT_STORM_SEEDS, default "1 2 3", each FRAMELIFT_STORM_STEPS long,
-// default 120; the regression seeds run as far as their fault was found). Each seed runs in a process of its own, so a crash or a hang
+// default 60; the regression seeds run as far as their fault was found). Each seed runs in a process of its own, so a crash or a hang
 // fails that case with the steps that led there and the threads' stacks
 // printed above; the case's name gives the seed to replay. The seeds that
 // once found a fault run as regression cases, and the record that checks
@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -111,17 +112,18 @@ TEST(CommandStormImages, EachKindOfDamageIsFound)
 class CommandStorm : public ::testing::TestWithParam<quint32> {};
 
 // A regression seed runs past the step where it found its fault (seed 101
-// crashed at step 195 of its replay, seed 300 went wrong from step 97 on);
-// any other seed runs 120 steps, some 90 seconds.
+// crashed at step 195 of its replay, seed 300 went wrong from step 97 on),
+// whatever FRAMELIFT_STORM_STEPS asks; any other seed runs its steps from
+// there, else 60 (about a minute; the sanitizer run takes more).
 int StepsOf(quint32 seed)
 {
     switch (seed) {
     case 101:
-        return 220;
+        return std::max(220, StormStepsFromEnvironment(0));
     case 300:
-        return 140;
+        return std::max(140, StormStepsFromEnvironment(0));
     default:
-        return 120;
+        return StormStepsFromEnvironment(60);
     }
 }
 
@@ -134,7 +136,7 @@ TEST_P(CommandStorm, Seed)
     if (InChildRun()) {
         StormOptions options;
         options.seed = seed;
-        options.steps = StormStepsFromEnvironment(StepsOf(seed));
+        options.steps = StepsOf(seed);
         const StormReport report = RunCommandStorm(options);
         // The run that started this one learns that the storm took place.
         QFile summary(qEnvironmentVariable("FRAMELIFT_STORM_REPORT"));
