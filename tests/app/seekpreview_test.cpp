@@ -205,7 +205,7 @@ TEST(PreviewReader, ADiscThatCannotBeOpenedIsToldAndAGoneTitleToo)
     // The newest request replaced the one waiting: title 1 at frame 250.
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard lock(m);
-        return got.back().title == 1;
+        return !got.empty() && got.back().title == 1;
     }));
     std::lock_guard lock(m);
     EXPECT_EQ(got.back().disc, movie);
@@ -213,8 +213,9 @@ TEST(PreviewReader, ADiscThatCannotBeOpenedIsToldAndAGoneTitleToo)
     EXPECT_EQ(got.back().frame, 250);
     EXPECT_EQ(DecodeFrameNumber(got.back().image), 250);
     for (const PreviewPicture& p : got) {
-        if (p.disc == movie && p.title == 7)
+        if (p.disc == movie && p.title == 7) {
             EXPECT_EQ(p.error, DiscError::NoSuchTitle);
+        }
     }
 }
 
