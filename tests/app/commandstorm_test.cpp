@@ -114,7 +114,7 @@ class CommandStorm : public ::testing::TestWithParam<quint32> {};
 // A regression seed runs past the step where it found its fault (seed 101
 // crashed at step 195 of its replay, seed 300 went wrong from step 97 on),
 // whatever FRAMELIFT_STORM_STEPS asks; any other seed runs its steps from
-// there, else 60 (about a minute; the sanitizer run takes more).
+// there, else 60 (about a minute; the ASan run takes 300).
 int StepsOf(quint32 seed)
 {
     switch (seed) {
