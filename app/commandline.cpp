@@ -145,13 +145,11 @@ std::optional<QString> ReadTitle(const Options& options, int& number)
     return std::nullopt;
 }
 
-std::optional<QString> ReadFormat(const Options& options, RangeImageFormat& format)
+std::optional<QString> ReadFormat(const Options& options, ImageFormat& format)
 {
-    const QString given = options.value(QStringLiteral("--format"), QStringLiteral("png")).toLower();
-    if (given == u"png")
-        format = RangeImageFormat::Png;
-    else if (given == u"jpg" || given == u"jpeg")
-        format = RangeImageFormat::Jpg;
+    const std::optional<ImageFormat> given = ParseImageFormat(options.value(QStringLiteral("--format"), QStringLiteral("png")));
+    if (given)
+        format = *given;
     else
         return QStringLiteral("the format '%1' is not png or jpg").arg(Shown(options.value(QStringLiteral("--format"))));
     return std::nullopt;
@@ -309,13 +307,10 @@ CommandLine ParseContactSheet(const Options& options, const std::function<bool(c
     if (const auto problem = ReadTitle(options, r.title))
         return Error(*problem);
     const QString out = options.value(QStringLiteral("--out"));
-    const QString extension = out.section(u'.', -1).toLower();
     if (out.isEmpty() || out.endsWith(u'/') || !out.contains(u'.'))
         return Error(QStringLiteral("--out needs a file ending in .png or .jpg"));
-    if (extension == u"png")
-        r.format = RangeImageFormat::Png;
-    else if (extension == u"jpg" || extension == u"jpeg")
-        r.format = RangeImageFormat::Jpg;
+    if (const std::optional<ImageFormat> format = ImageFormatOfFile(out))
+        r.format = *format;
     else
         return Error(QStringLiteral("the sheet '%1' does not end in .png or .jpg").arg(Shown(out)));
     r.outFile = Absolute(out, workingFolder);

@@ -16,6 +16,7 @@
 #include "capture/contactsheet.h"
 #include "disc/blackbars.h"
 #include "disc/stillpicker.h"
+#include "system/imageformat.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,8 +39,6 @@ enum class CommandKind {
     Error,     // print error and the hint to --help on stderr, exit kUsageExitStatus
 };
 
-enum class RangeImageFormat { Png, Jpg };
-
 // --save-range: checked as far as it can be without the disc. The positions
 // stay text: they become frame numbers once the disc's frame rate is known.
 struct SaveRangeCommand {
@@ -47,7 +46,7 @@ struct SaveRangeCommand {
     int title = 0;       // 1 to 99
     QString from, to;    // positions as ParsePosition reads them
     QString outFolder;
-    RangeImageFormat format = RangeImageFormat::Png;
+    ImageFormat format = ImageFormat::Png;
     QString prefix;      // empty: the prefix of the settings
     int subtitles = 0;   // the subtitle stream burnt in, 1-based as the Playback menu lists it; 0: off
     CropMode crop = CropMode::Off;
@@ -59,7 +58,7 @@ struct SaveStillsCommand {
     int title = 0;
     StillsPer per = StillsPer::Shot;
     QString outFolder;
-    RangeImageFormat format = RangeImageFormat::Png;
+    ImageFormat format = ImageFormat::Png;
     QString prefix;      // empty: the prefix of the settings
     int subtitles = 0;   // the subtitle stream burnt in, 1-based as the Playback menu lists it; 0: off
     CropMode crop = CropMode::Off;
@@ -75,7 +74,7 @@ struct ContactSheetCommand {
     QString source;
     int title = 0;
     QString outFile;     // ends in .png, .jpg or .jpeg, which names the format
-    RangeImageFormat format = RangeImageFormat::Png;
+    ImageFormat format = ImageFormat::Png;
     int columns = kDefaultColumns;
     int rows = kDefaultRows;
     bool rowsGiven = false; // shots and chapters take as many rows as they need unless --rows is given

@@ -160,11 +160,9 @@ bool ContactSheetDialog::SaveTo(const QString& path)
 {
     if (!sheet_.ok())
         return false;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    const bool jpeg = suffix == u"jpg" || suffix == u"jpeg";
-    const QString file = jpeg || suffix == u"png" ? path : path + QStringLiteral(".png");
-    const QByteArray bytes
-        = jpeg ? EncodeJpeg(sheet_.image, QSize(), sheet_.metadata) : EncodePng(sheet_.image, QSize(), sheet_.metadata);
+    const std::optional<ImageFormat> named = ImageFormatOfFile(path);
+    const QString file = named ? path : path + ImageExtension(ImageFormat::Png);
+    const QByteArray bytes = EncodeImage(named.value_or(ImageFormat::Png), sheet_.image, QSize(), sheet_.metadata);
     QString reason;
     if (bytes.isEmpty())
         reason = QStringLiteral("the image cannot be encoded");

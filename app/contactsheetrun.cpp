@@ -75,9 +75,7 @@ int RunContactSheet(int argc, char** argv, const ContactSheetCommand& command)
         return Failure(interrupted ? QStringLiteral("interrupted: no sheet saved") : QStringLiteral("cancelled"));
     if (!sheet.ok())
         return Failure(DiscFailureText(sheet.error, sheet.detail));
-    const QByteArray bytes = command.format == RangeImageFormat::Jpg
-        ? EncodeJpeg(sheet.image, QSize(), sheet.metadata)
-        : EncodePng(sheet.image, QSize(), sheet.metadata);
+    const QByteArray bytes = EncodeImage(command.format, sheet.image, QSize(), sheet.metadata);
     const QString folder = QFileInfo(command.outFile).absolutePath();
     QString reason;
     if (bytes.isEmpty())

@@ -120,7 +120,7 @@ int FillSavePlan(FrameJobPlan& plan, const OpenedTitle& opened, const SaveChoice
     const ProgramPaths paths = ProgramPaths::Detect(QCoreApplication::applicationDirPath());
     plan.request.prefix = choices.prefix.isEmpty() ? SettingsPrefix(paths) : choices.prefix;
     plan.reader.deinterlace = PreferredDeinterlace(paths);
-    plan.request.format = choices.jpeg ? ImageFormat::Jpeg : ImageFormat::Png;
+    plan.request.format = choices.format;
     plan.request.discLabel = DiscLabel(opened.source);
     plan.crop = choices.crop;
     return 0;

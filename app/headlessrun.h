@@ -50,7 +50,7 @@ OpenedTitle OpenTitle(const QString& source, int title);
 // burnt in (1-based, 0: none) and whether the bars are cropped.
 struct SaveChoices {
     QString outFolder;
-    bool jpeg = false;
+    ImageFormat format = ImageFormat::Png;
     QString prefix;
     int subtitles = 0;
     CropMode crop = CropMode::Off;

@@ -56,7 +56,7 @@ int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
     FrameJobPlan plan;
     plan.first = from.frame;
     plan.last = to.frame;
-    if (const int status = FillSavePlan(plan, opened, {command.outFolder, command.format == RangeImageFormat::Jpg,
+    if (const int status = FillSavePlan(plan, opened, {command.outFolder, command.format,
                                                        command.prefix, command.subtitles, command.crop}))
         return status;
 

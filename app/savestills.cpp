@@ -38,7 +38,7 @@ int RunSaveStills(int argc, char** argv, const SaveStillsCommand& command)
         return opened.status;
     FrameJobPlan plan;
     plan.stills = command.per;
-    if (const int status = FillSavePlan(plan, opened, {command.outFolder, command.format == RangeImageFormat::Jpg,
+    if (const int status = FillSavePlan(plan, opened, {command.outFolder, command.format,
                                                        command.prefix, command.subtitles, command.crop}))
         return status;
 

@@ -47,7 +47,7 @@ int RunProgram(int argc, char** argv, bool jpeg, int seconds, const char* disc)
     framelift::VlcPlayer* player = window.player;
     framelift::MainForm& form = *window.form;
     settings.SnapshotPath = window.folder.path();
-    settings.ImageFormat = jpeg ? 1 : 0;
+    settings.ImageFormat = jpeg ? framelift::ImageFormat::Jpeg : framelift::ImageFormat::Png;
     form.transport().BuildSnapshotOptions();
     form.show();
     form.transport().OpenMedia(framelift::ResolveDisc(QString::fromLocal8Bit(disc)), QStringLiteral("MOVIE"));

@@ -4,6 +4,7 @@
 // options (or a sequential job's settings) and handed to the image writer.
 #include "capture/capturefailure.h"
 #include "disc/frameinfo.h"
+#include "system/imageformat.h"
 
 #include <QImage>
 #include <QRect>
@@ -14,13 +15,6 @@
 #include <memory>
 
 namespace framelift {
-
-enum class ImageFormat { Png, Jpeg };
-
-// "JPG" or "JPEG" in any case is JPEG; any other text (PNG included) is PNG.
-ImageFormat ImageFormatFromText(const QString& text);
-// ".png" or ".jpg".
-QString ImageExtension(ImageFormat format);
 
 struct CaptureRequest {
     QString folder;                    // the disc's image folder, as a path

@@ -370,4 +370,9 @@ QByteArray EncodeJpeg(const QImage& image, QSize displaySize, const ImageMetadat
     return result;
 }
 
+QByteArray EncodeImage(ImageFormat format, const QImage& image, QSize displaySize, const ImageMetadata& metadata)
+{
+    return format == ImageFormat::Jpeg ? EncodeJpeg(image, displaySize, metadata) : EncodePng(image, displaySize, metadata);
+}
+
 } // namespace framelift

@@ -3,6 +3,7 @@
 // encode, one row at a time, so a frame is read once and never copied whole;
 // a frame already at its display size is not scaled at all.
 #include "capture/imagemetadata.h"
+#include "system/imageformat.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -44,5 +45,7 @@ QByteArray EncodePng(const QImage& image, QSize displaySize, const ImageMetadata
                      PngOptions options = {});
 QByteArray EncodeJpeg(const QImage& image, QSize displaySize, const ImageMetadata& metadata = {},
                       int quality = 90);
+// The encoder of the format, with its default options.
+QByteArray EncodeImage(ImageFormat format, const QImage& image, QSize displaySize, const ImageMetadata& metadata = {});
 
 } // namespace framelift

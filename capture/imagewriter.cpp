@@ -55,8 +55,7 @@ Prepared prepare(const ImageJob& job)
         return p;
     }
     const ImageMetadata metadata = BuildMetadata(r.info, r.discLabel, r.crop);
-    const QByteArray bytes = r.format == ImageFormat::Jpeg ? EncodeJpeg(*job.image, job.displaySize, metadata)
-                                                           : EncodePng(*job.image, job.displaySize, metadata);
+    const QByteArray bytes = EncodeImage(r.format, *job.image, job.displaySize, metadata);
     if (bytes.isEmpty()) {
         p.failure = {r.folder, SaveProblem::NoPicture, 0, QString()};
         return p;

@@ -15,7 +15,7 @@ SnapshotTarget ParseSnapshotOptions(const QStringList& options)
         else if (o.startsWith(u"snapshot-path="))
             t.folder = o.mid(14).toString();
         else if (o.startsWith(u"snapshot-format="))
-            t.format = ImageFormatFromText(o.mid(16).toString());
+            t.format = ImageFormatFromText(o.mid(16));
     }
     return t;
 }

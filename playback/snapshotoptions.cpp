@@ -14,17 +14,12 @@ QString ImageFolderPath(const Settings& settings)
     return settings.SnapshotPath + u'/' + ImageFolderName(settings.CurrentDiscLabel);
 }
 
-ImageFormat ImageFormatOf(const Settings& settings)
-{
-    return settings.ImageFormat == 0 ? ImageFormat::Png : ImageFormat::Jpeg;
-}
-
 CaptureRequest CaptureRequestOf(const Settings& settings)
 {
     CaptureRequest r;
     r.folder = ImageFolderPath(settings);
     r.prefix = settings.SnapshotPrefix;
-    r.format = ImageFormatOf(settings);
+    r.format = settings.ImageFormat;
     r.discLabel = settings.CurrentDiscLabel;
     return r;
 }
@@ -39,7 +34,7 @@ QStringList BuildSnapshotOptions(const Settings& settings)
     return {
         QStringLiteral("snapshot-prefix=") + settings.SnapshotPrefix,
         SnapshotPathOption(settings),
-        QStringLiteral("snapshot-format=") + (ImageFormatOf(settings) == ImageFormat::Png ? QStringLiteral("PNG") : QStringLiteral("JPG")),
+        QStringLiteral("snapshot-format=") + ImageFormatName(settings.ImageFormat),
         QStringLiteral("snapshot-sequential"),
         QStringLiteral("no-snapshot-preview"),
     };

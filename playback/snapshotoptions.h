@@ -18,9 +18,6 @@ QString ImageFolderName(const QString& discLabel);
 // SnapshotPath + "/" + ImageFolderName(CurrentDiscLabel), as they stand.
 QString ImageFolderPath(const Settings& settings);
 
-// PNG when ImageFormat is 0, JPEG otherwise.
-ImageFormat ImageFormatOf(const Settings& settings);
-
 // What a capture of the current disc asks for, from the settings as they
 // stand: its image folder, the prefix, the format and the disc's label.
 CaptureRequest CaptureRequestOf(const Settings& settings);
@@ -28,8 +25,7 @@ CaptureRequest CaptureRequestOf(const Settings& settings);
 // "snapshot-path=" followed by ImageFolderPath.
 QString SnapshotPathOption(const Settings& settings);
 
-// The five options: prefix, path, format (PNG when ImageFormat is 0, JPG
-// otherwise), "snapshot-sequential", "no-snapshot-preview".
+// The five options: prefix, path, format ("PNG" or "JPG"), "snapshot-sequential", "no-snapshot-preview".
 QStringList BuildSnapshotOptions(const Settings& settings);
 
 // Whole seconds as hh:mm:ss; hours are not limited to two digits.

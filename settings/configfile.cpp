@@ -153,10 +153,12 @@ bool ReadConfig(const QByteArray& bytes, bool endIsCut, Settings& out)
         return false;
     ItemReader items(bytes, endIsCut);
     Settings read = out;
-    if (!ReadNumber(items, read.ImageFormat) || !ReadText(items, read.SnapshotPath)
+    std::uint8_t format = 0;
+    if (!ReadNumber(items, format) || !ReadText(items, read.SnapshotPath)
         || !ReadText(items, read.SnapshotPrefix) || !ReadNumber(items, read.SkipTimedPrompt)
         || !ReadNumber(items, read.TimedInterval) || !ReadText(items, read.LanguageFile))
         return false;
+    read.ImageFormat = ImageFormatFromNumber(format);
     if (IsBlank(read.LanguageFile))
         read.LanguageFile = kDefaultLanguageFile;
     out = read;
@@ -209,7 +211,7 @@ bool ReadConfigBytes(const QByteArray& bytes, Settings& out)
 QByteArray RecoveryConfigBytes(const Settings& defaults)
 {
     // The numbers in their plain form; only the texts could ever need quoting.
-    return QByteArray::number(defaults.ImageFormat) + kCrLf + TextLine(defaults.SnapshotPath)
+    return QByteArray::number(ImageFormatNumber(defaults.ImageFormat)) + kCrLf + TextLine(defaults.SnapshotPath)
         + TextLine(defaults.SnapshotPrefix) + QByteArray::number(defaults.SkipTimedPrompt) + kCrLf
         + QByteArray::number(defaults.TimedInterval) + kCrLf + TextLine(defaults.LanguageFile);
 }
@@ -228,7 +230,7 @@ QString DefaultSnapshotPrefix()
 
 void ApplyDefaults(Settings& s)
 {
-    s.ImageFormat = 0;
+    s.ImageFormat = ImageFormat::Png;
     s.SnapshotPath = ProgramPaths::DefaultSnapshotFolder();
     s.SnapshotPrefix = kDefaultPrefix;
     s.SkipTimedPrompt = 0;
@@ -238,7 +240,7 @@ void ApplyDefaults(Settings& s)
 
 QByteArray SavedConfigBytes(const Settings& s)
 {
-    return NumberLine(s.ImageFormat) + TextLine(s.SnapshotPath) + TextLine(s.SnapshotPrefix)
+    return NumberLine(ImageFormatNumber(s.ImageFormat)) + TextLine(s.SnapshotPath) + TextLine(s.SnapshotPrefix)
         + NumberLine(s.SkipTimedPrompt) + NumberLine(s.TimedInterval) + TextLine(s.LanguageFile);
 }
 

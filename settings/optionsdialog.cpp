@@ -64,7 +64,7 @@ OptionsDialog::OptionsDialog(Settings& settings, const LanguageReader& reader,
     imageFormatLabel = new QLabel(QStringLiteral("Image Format:"), snapshotsFrame);
     addChild(imageFormatLabel, "imageFormatLabel", 285, 360, 1005, 195);
     imageFormats = new QComboBox(snapshotsFrame);
-    imageFormats->addItems({QStringLiteral("PNG"), QStringLiteral("JPG")});
+    imageFormats->addItems({ImageFormatName(ImageFormat::Png), ImageFormatName(ImageFormat::Jpeg)});
     addChild(imageFormats, "imageFormats", 1440, 300, 1335, 315);
     snapshotsPathLabel = new QLabel(QStringLiteral("Snapshots Path:"), snapshotsFrame);
     addChild(snapshotsPathLabel, "snapshotsPathLabel", 120, 840, 1170, 195);
@@ -117,7 +117,7 @@ OptionsDialog::OptionsDialog(Settings& settings, const LanguageReader& reader,
 void OptionsDialog::PrepareOpening()
 {
     fillLanguages();
-    imageFormats->setCurrentIndex(settings_.ImageFormat == 0 ? 0 : 1);
+    imageFormats->setCurrentIndex(settings_.ImageFormat == ImageFormat::Png ? 0 : 1);
     snapshotPath->setText(settings_.SnapshotPath);
     snapshotPrefix->setText(settings_.SnapshotPrefix);
     inputBoxCheck->setChecked(settings_.SkipTimedPrompt != 0);
@@ -192,7 +192,7 @@ void OptionsDialog::onOk()
 
     if (availableLanguages->currentIndex() >= 0)
         settings_.LanguageFile = availableLanguages->currentText() + kIni;
-    settings_.ImageFormat = static_cast<std::uint8_t>(imageFormats->currentIndex() == 1 ? 1 : 0);
+    settings_.ImageFormat = imageFormats->currentIndex() == 1 ? ImageFormat::Jpeg : ImageFormat::Png;
     settings_.SnapshotPath = snapshotPath->text();
     settings_.SnapshotPrefix = prefix;
     settings_.SkipTimedPrompt = inputBoxCheck->isChecked() ? 1 : 0;

@@ -2,6 +2,7 @@
 // The program's global values: the six persisted settings of Config.cfg and
 // the values that live only for the run. One instance is owned by the main
 // window and handed by reference to the parts that read or change it.
+#include "system/imageformat.h"
 #include "system/programpaths.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ struct Settings {
     QString CancelCaption;          // localized Cancel caption (key "04")
 
     // Persisted, in file order: line 6 is LanguageFile.
-    std::uint8_t ImageFormat = 0;   // line 1: 0 = PNG, anything else = JPG
+    framelift::ImageFormat ImageFormat = framelift::ImageFormat::Png; // line 1: 0 = PNG, anything else = JPG
     QString SnapshotPath;           // line 2
     QString SnapshotPrefix;         // line 3
     std::uint8_t SkipTimedPrompt = 0; // line 4: 0 = ask for the interval each time

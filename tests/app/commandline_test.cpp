@@ -76,7 +76,7 @@ TEST(CommandLine, SaveRangeTable)
     EXPECT_EQ(plain.saveRange.from, "00:00:01");
     EXPECT_EQ(plain.saveRange.to, "250");
     EXPECT_EQ(plain.saveRange.outFolder, "/work/shots");
-    EXPECT_EQ(plain.saveRange.format, RangeImageFormat::Png);
+    EXPECT_EQ(plain.saveRange.format, ImageFormat::Png);
     EXPECT_EQ(plain.saveRange.prefix, "");
     EXPECT_EQ(plain.saveRange.crop, CropMode::Off);
 
@@ -86,7 +86,7 @@ TEST(CommandLine, SaveRangeTable)
     EXPECT_EQ(full.saveRange.source, "/dev/sr0");
     EXPECT_EQ(full.saveRange.title, 99);
     EXPECT_EQ(full.saveRange.outFolder, "/tmp/x");
-    EXPECT_EQ(full.saveRange.format, RangeImageFormat::Jpg);
+    EXPECT_EQ(full.saveRange.format, ImageFormat::Jpeg);
     EXPECT_EQ(full.saveRange.prefix, "T1_");
     for (const char* crop : {"auto", "AUTO", "off"}) {
         QStringList cropped = base;
@@ -211,7 +211,7 @@ TEST(CommandLine, SaveStillsAndContactSheetTable)
     EXPECT_EQ(stills.saveStills.title, 2);
     EXPECT_EQ(stills.saveStills.per, StillsPer::Chapter);
     EXPECT_EQ(stills.saveStills.outFolder, "/work/stills");
-    EXPECT_EQ(stills.saveStills.format, RangeImageFormat::Jpg);
+    EXPECT_EQ(stills.saveStills.format, ImageFormat::Jpeg);
     EXPECT_EQ(stills.saveStills.prefix, "S_");
     EXPECT_EQ(Parse({"--save-stills", "movie.iso", "--title", "1", "--per", "shot", "--out", "o"}).saveStills.per,
               StillsPer::Shot);
@@ -220,7 +220,7 @@ TEST(CommandLine, SaveStillsAndContactSheetTable)
     ASSERT_EQ(plainSheet.kind, CommandKind::ContactSheet) << plainSheet.error.toStdString();
     const ContactSheetCommand& s = plainSheet.contactSheet;
     EXPECT_EQ(s.outFile, "/work/sheet.png");
-    EXPECT_EQ(s.format, RangeImageFormat::Png);
+    EXPECT_EQ(s.format, ImageFormat::Png);
     EXPECT_EQ(s.columns, 4);
     EXPECT_EQ(s.rows, 5);
     EXPECT_FALSE(s.rowsGiven);
@@ -228,7 +228,7 @@ TEST(CommandLine, SaveStillsAndContactSheetTable)
     const CommandLine fullSheet = Parse({"--contact-sheet", "/dev/sr0", "--title=3", "--out", "/tmp/a.JPG",
                                          "--columns", "6", "--rows=2", "--per", "shot"});
     ASSERT_EQ(fullSheet.kind, CommandKind::ContactSheet) << fullSheet.error.toStdString();
-    EXPECT_EQ(fullSheet.contactSheet.format, RangeImageFormat::Jpg);
+    EXPECT_EQ(fullSheet.contactSheet.format, ImageFormat::Jpeg);
     EXPECT_EQ(fullSheet.contactSheet.columns, 6);
     EXPECT_EQ(fullSheet.contactSheet.rows, 2);
     EXPECT_TRUE(fullSheet.contactSheet.rowsGiven);

@@ -185,7 +185,7 @@ TEST(EndToEnd, SingleSnapshotSavesTheFrameOnScreen)
     for (const char* format : {"PNG", "JPG"}) {
         Program p;
         if (QString(format) == "JPG")
-            p.settings.ImageFormat = 1;
+            p.settings.ImageFormat = ImageFormat::Jpeg;
         p.form->transport().BuildSnapshotOptions();
         ASSERT_TRUE(p.openDrive());
         p.click(p.form->pauseButton);

@@ -53,9 +53,6 @@ TEST(FolderNumbering, NamesHaveFiveDigitsAndTheFormatsExtension)
     EXPECT_EQ(CaptureFileName("IMG_", 1, ImageFormat::Png), "IMG_00001.png");
     EXPECT_EQ(CaptureFileName("IMG_", 42, ImageFormat::Jpeg), "IMG_00042.jpg");
     EXPECT_EQ(CaptureFileName("", 99999, ImageFormat::Png), "99999.png");
-    EXPECT_EQ(ImageFormatFromText("jpeg"), ImageFormat::Jpeg);
-    EXPECT_EQ(ImageFormatFromText("Jpg"), ImageFormat::Jpeg);
-    EXPECT_EQ(ImageFormatFromText("bmp"), ImageFormat::Png);
     const struct { const char* name; const char* prefix; int number; } cases[] = {
         {"IMG_00001.png", "IMG_", 1},     {"IMG_00042.jpg", "IMG_", 42},  {"IMG_99999.png", "IMG_", 99999},
         {"00007.png", "", 7},             {"..00003.png", "..", 3},        {"IMG_100000.png", "IMG_", 0},

@@ -46,7 +46,7 @@ TEST(SnapshotOptions, BuiltFromSettings)
     s.CurrentDiscLabel = "MOVIE";
     EXPECT_EQ(BuildSnapshotOptions(s), (QStringList{"snapshot-prefix=IMG_", "snapshot-path=/media/pictures/MOVIE Images",
                                                    "snapshot-format=PNG", "snapshot-sequential", "no-snapshot-preview"}));
-    s.ImageFormat = 7;
+    s.ImageFormat = ImageFormat::Jpeg;
     s.CurrentDiscLabel.clear();
     s.SnapshotPath = "/media/pictures/";
     const QStringList o = BuildSnapshotOptions(s);

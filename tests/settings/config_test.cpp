@@ -32,14 +32,14 @@ struct Values {
 
 Values ValuesOf(const Settings& s)
 {
-    return {s.ImageFormat, s.SnapshotPath, s.SnapshotPrefix, s.SkipTimedPrompt, s.TimedInterval,
+    return {ImageFormatNumber(s.ImageFormat), s.SnapshotPath, s.SnapshotPrefix, s.SkipTimedPrompt, s.TimedInterval,
             s.LanguageFile};
 }
 
 void ExpectValues(const Settings& s, const Values& v, const char* name)
 {
     SCOPED_TRACE(name);
-    EXPECT_EQ(s.ImageFormat, v.imageFormat);
+    EXPECT_EQ(s.ImageFormat, ImageFormatFromNumber(std::uint8_t(v.imageFormat)));
     EXPECT_EQ(s.SnapshotPath, v.path);
     EXPECT_EQ(s.SnapshotPrefix, v.prefix);
     EXPECT_EQ(s.SkipTimedPrompt, v.skip);
@@ -54,7 +54,7 @@ Settings Sentinel()
     Settings s;
     s.Paths = ProgramPaths::Portable("/keep/me");
     s.CurrentDrive = "/dev/sr7";
-    s.ImageFormat = 77;
+    s.ImageFormat = ImageFormat::Jpeg;
     s.SnapshotPath = "sentinel path";
     s.SnapshotPrefix = "SENT";
     s.SkipTimedPrompt = 66;
@@ -311,14 +311,14 @@ TEST(ConfigLoad, UnwritableFolderStillGivesTheDefaults)
 TEST(ConfigSave, WritesTheSpacedNumbersAndTextsAsTheyStand)
 {
     Settings s;
-    s.ImageFormat = 1;
+    s.ImageFormat = ImageFormat::Jpeg;
     s.SnapshotPath = "/media/pics";
     s.SnapshotPrefix = "DVD_";
     s.SkipTimedPrompt = 1;
     s.TimedInterval = 5000;
     s.LanguageFile = "English.ini";
     EXPECT_EQ(SavedConfigBytes(s), " 1 \r\n/media/pics\r\nDVD_\r\n 1 \r\n 5000 \r\nEnglish.ini\r\n");
-    s.ImageFormat = 0;
+    s.ImageFormat = ImageFormat::Png;
     s.TimedInterval = -5;
     s.SnapshotPath = "";
     EXPECT_EQ(SavedConfigBytes(s), " 0 \r\n\r\nDVD_\r\n 1 \r\n-5 \r\nEnglish.ini\r\n");
@@ -362,7 +362,7 @@ TEST(ConfigSave, EveryStorableValueReadsBackEqual)
             Settings s;
             s.SnapshotPath = path;
             s.SnapshotPrefix = prefix;
-            s.ImageFormat = std::uint8_t(formats[n % 3]);
+            s.ImageFormat = ImageFormatFromNumber(std::uint8_t(formats[n % 3]));
             s.SkipTimedPrompt = std::uint8_t(n % 2);
             s.TimedInterval = intervals[n % 7];
             s.LanguageFile = languages[n % 4];
@@ -388,7 +388,7 @@ TEST(ConfigSave, QuoteAndCommaTogetherLoseOnlyTheQuotes)
     };
     for (const auto& c : cases) {
         Settings s;
-        s.ImageFormat = 1;
+        s.ImageFormat = ImageFormat::Jpeg;
         s.SnapshotPath = c.text;
         s.SnapshotPrefix = c.text;
         s.SkipTimedPrompt = 1;
@@ -406,7 +406,7 @@ TEST(ConfigSave, SaveSettingsReplacesTheFileWhole)
     dir.write("Config.cfg", "0\r\nC:\\\r\nIMG_\r\n0\r\n5000\r\nEnglish.ini\r\nold extra line\r\n");
     Settings s;
     s.Paths = ProgramPaths::Portable(dir.path());
-    s.ImageFormat = 1;
+    s.ImageFormat = ImageFormat::Jpeg;
     s.SnapshotPath = "/srv/a,b";
     s.SnapshotPrefix = "PIC";
     s.SkipTimedPrompt = 1;

@@ -259,7 +259,7 @@ TEST(OptionsDialog, DesignMatchesTheTwipsLayout)
 TEST(OptionsDialog, OpeningShowsTheCurrentSettings)
 {
     Options o;
-    o.s.ImageFormat = 7; // anything but 0 is JPG
+    o.s.ImageFormat = ImageFormat::Jpeg;
     o.s.SkipTimedPrompt = 1;
     o.s.TimedInterval = 42000;
     o.s.LanguageFile = QStringLiteral("Zulu.ini");
@@ -274,7 +274,7 @@ TEST(OptionsDialog, OpeningShowsTheCurrentSettings)
     EXPECT_TRUE(o.d.milliseconds->isEnabled());
     EXPECT_EQ(o.d.Tag(), "");
 
-    o.s.ImageFormat = 0;
+    o.s.ImageFormat = ImageFormat::Png;
     o.s.SkipTimedPrompt = 0;
     o.d.PrepareOpening();
     EXPECT_EQ(o.d.imageFormats->currentText(), "PNG");
@@ -304,7 +304,7 @@ TEST(OptionsDialog, OkStoresAllSixAndRewritesConfig)
     EXPECT_EQ(o.d.result(), QDialog::Accepted);
     EXPECT_EQ(o.d.Tag(), "");
     EXPECT_EQ(o.s.LanguageFile, "Zulu.ini");
-    EXPECT_EQ(o.s.ImageFormat, 1);
+    EXPECT_EQ(o.s.ImageFormat, ImageFormat::Jpeg);
     EXPECT_EQ(o.s.SnapshotPrefix, "snap");
     EXPECT_EQ(o.s.SkipTimedPrompt, 1);
     EXPECT_EQ(o.s.TimedInterval, 2500);
@@ -362,7 +362,7 @@ TEST(OptionsDialog, EachRefusalShowsItsMessageAndChangesNothing)
         EXPECT_TRUE(o.d.isVisible()) << what;
         EXPECT_EQ(o.d.snapshotPrefix->text(), QString::fromLatin1(c.prefix)) << "input stays in place";
         EXPECT_EQ(o.d.milliseconds->text(), QString::fromLatin1(c.interval));
-        EXPECT_EQ(o.s.ImageFormat, 0) << what;
+        EXPECT_EQ(o.s.ImageFormat, ImageFormat::Png) << what;
         EXPECT_EQ(o.s.SnapshotPrefix, "IMG_") << what;
         EXPECT_EQ(o.s.LanguageFile, "English.ini") << what;
         EXPECT_FALSE(o.folder.exists(QStringLiteral("Config.cfg"))) << what;

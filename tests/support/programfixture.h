@@ -20,7 +20,7 @@ struct ProgramFixture {
     ProgramFixture()
     {
         s.Paths = ProgramPaths::Portable(folder.path());
-        s.ImageFormat = 0;
+        s.ImageFormat = ImageFormat::Png;
         s.SnapshotPath = folder.file(QStringLiteral("shots"));
         s.SnapshotPrefix = QStringLiteral("IMG_");
         s.SkipTimedPrompt = 0;
