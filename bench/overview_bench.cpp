@@ -1,10 +1,13 @@
 // Shot detection and contact sheets on discs authored here, in the same run
 // as ffmpeg:
 //  - a film-like PAL title (grainy moving pictures, a cut every 4 s, 3
-//    minutes): the title scan and shot finder on one core (one thread), in
+//    minutes): the title scan for shots and the shot finder on one core
+//    (one thread), and the same after a scan of every frame, in
 //    frames a second and the multiple of real time, the cuts found against
 //    the cuts made; ffmpeg on one thread over the same VOBs with its scene
-//    detectors (scdet, and select='gt(scene,0.3)'), the same figures;
+//    detectors (scdet, and select='gt(scene,0.4)'), the same figures, and
+//    ffmpeg decoding alone (-f null), all pinned to core 0 (taskset -c 0);
+//    groups of pictures as a disc has them (I, P and B pictures);
 //  - a 2-hour PAL title (the same 3 minutes played 40 times, so the title
 //    really is 2 hours long and the sheet's seeks really go that far): the
 //    default 4 x 5 contact sheet through `framelift --contact-sheet`, timed
@@ -13,6 +16,7 @@
 //    when it is there.
 //
 //   overview_bench [workfolder]   (default: a temporary folder, removed after)
+//   overview_bench --scan DISC    (the shot detection alone, on a disc given)
 #include "disc/framereader.h"
 #include "disc/stillpicker.h"
 #include "disc/titlescan.h"
@@ -23,6 +27,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sched.h>
 
 #include <cstdio>
 #include <vector>
@@ -83,7 +89,7 @@ bool Author(const QString& work)
     return Shell(QStringLiteral(
                      "cd '%1'; ffmpeg -nostdin -hide_banner -loglevel fatal -y -filter_complex_script graph.txt "
                      "-f lavfi -i anullsrc=r=48000:cl=stereo -map '[v]' -map 0:a -shortest "
-                     "-target pal-dvd -aspect 4:3 -b:v 2500k -c:a mp2 -b:a 128k clip.mpg; "
+                     "-target pal-dvd -bf 2 -aspect 4:3 -b:v 2500k -c:a mp2 -b:a 128k clip.mpg; "
                      "export VIDEO_FORMAT=PAL; dvdauthor -o film -t -v pal+4:3 clip.mpg >log 2>&1; "
                      "dvdauthor -o film -T >>log 2>&1; dvdauthor -x long.xml >>log 2>&1")
                      .arg(work));
@@ -95,8 +101,23 @@ struct Figures {
     std::vector<qint64> at; // where framelift cut
 };
 
-Figures Framelift(const QString& disc, qint64* frames)
+// Pins the calling thread to core 0 while it lives, as taskset -c 0 pins ffmpeg.
+struct OnCoreZero {
+    cpu_set_t before;
+    OnCoreZero()
+    {
+        sched_getaffinity(0, sizeof before, &before);
+        cpu_set_t zero;
+        CPU_ZERO(&zero);
+        CPU_SET(0, &zero);
+        sched_setaffinity(0, sizeof zero, &zero);
+    }
+    ~OnCoreZero() { sched_setaffinity(0, sizeof before, &before); }
+};
+
+Figures Framelift(const QString& disc, qint64* frames, ScanDepth depth = ScanDepth::Shots)
 {
+    const OnCoreZero pinned;
     Figures best;
     for (int pass = 0; pass < 3; ++pass) {
         FrameReader reader;
@@ -106,10 +127,13 @@ Figures Framelift(const QString& disc, qint64* frames)
         }
         QElapsedTimer clock;
         clock.start();
-        const TitleScan scan = ScanTitle(reader);
+        const TitleScan scan = ScanTitle(reader, nullptr, nullptr, depth);
+        if (qEnvironmentVariableIsSet("DUMP") && pass == 0)
+            for (const FrameMeasure& m : scan.frames)
+                std::printf("%lld step %lld b %.1f c %.1f ch %.2f hc %.3f sh %.0f\n", m.frame, m.step, m.brightness, m.contrast, m.change, m.histogramChange, m.sharpness);
         const std::vector<FrameStretch> shots = FindShots(scan.frames);
         const double seconds = clock.nsecsElapsed() / 1e9;
-        *frames = qint64(scan.frames.size());
+        *frames = reader.Title()->frameCount;
         if (pass == 0 || seconds < best.seconds) {
             best = {seconds, int(shots.size()) - 1, {}};
             for (size_t i = 1; i < shots.size(); ++i)
@@ -127,7 +151,7 @@ Figures Ffmpeg(const QString& vobs, const QString& filter, const QRegularExpress
         QElapsedTimer clock;
         clock.start();
         p.start(QStringLiteral("bash"),
-                {QStringLiteral("-c"), QStringLiteral("cat %1 | ffmpeg -nostdin -hide_banner -threads 1 -filter_threads 1 "
+                {QStringLiteral("-c"), QStringLiteral("cat %1 | taskset -c 0 ffmpeg -nostdin -hide_banner -threads 1 -filter_threads 1 "
                                                       "-i - -an -vf \"%2\" -f null - 2>&1")
                                            .arg(vobs, filter)});
         p.waitForFinished(-1);
@@ -152,6 +176,17 @@ void Line(const char* who, const Figures& f, qint64 frames, double ratioTo)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--scan") {
+        // The shot detection alone, on a disc given.
+        qint64 frames = 0;
+        const Figures ours = Framelift(QString::fromLocal8Bit(argv[2]), &frames);
+        if (frames == 0)
+            return 1;
+        Line("framelift (shots scan + shots)", ours, frames, ours.seconds);
+        Line("framelift (every frame + shots)", Framelift(QString::fromLocal8Bit(argv[2]), &frames, ScanDepth::EveryFrame),
+             frames, ours.seconds);
+        return 0;
+    }
     QTemporaryDir temporary;
     const QString work = argc > 1 ? QDir(argv[1]).absolutePath() : temporary.path();
     QDir().mkpath(work);
@@ -171,7 +206,9 @@ int main(int argc, char** argv)
     if (frames == 0)
         return 1;
     const QString vobs = work + "/film/VIDEO_TS/VTS_01_[1-9].VOB";
-    Line("framelift (scan + shots)", ours, frames, ours.seconds);
+    Line("framelift (shots scan + shots)", ours, frames, ours.seconds);
+    const Figures every = Framelift(work + "/film", &frames, ScanDepth::EveryFrame);
+    Line("framelift (every frame + shots)", every, frames, ours.seconds);
     int made = 0;
     QStringList extra;
     for (const qint64 f : ours.at) {
@@ -184,9 +221,10 @@ int main(int argc, char** argv)
                 qPrintable(extra.mid(0, 20).join(u' ')));
     Line("ffmpeg scdet=threshold=10", Ffmpeg(vobs, "scdet=threshold=10", QRegularExpression("lavfi.scd.time")),
          frames, ours.seconds);
-    Line("ffmpeg select='gt(scene,0.3)',showinfo",
-         Ffmpeg(vobs, "select='gt(scene,0.3)',showinfo", QRegularExpression("Parsed_showinfo.*pts_time")), frames,
+    Line("ffmpeg select='gt(scene,0.4)',showinfo",
+         Ffmpeg(vobs, "select='gt(scene,0.4)',showinfo", QRegularExpression("Parsed_showinfo.*pts_time")), frames,
          ours.seconds);
+    Line("ffmpeg decoding alone (-f null)", Ffmpeg(vobs, "null", QRegularExpression("$^")), frames, ours.seconds);
     std::printf("  target: at least 150x real time on one core: %s\n",
                 frames / ours.seconds / kRate >= 150 ? "met" : "NOT met");
 
@@ -198,7 +236,7 @@ int main(int argc, char** argv)
         const Figures onShots = Framelift(shots, &shotFrames);
         if (shotFrames > 0) {
             const QString shotVobs = shots + "/VIDEO_TS/VTS_01_[1-9].VOB";
-            Line("framelift (scan + shots)", onShots, shotFrames, onShots.seconds);
+            Line("framelift (shots scan + shots)", onShots, shotFrames, onShots.seconds);
             Line("ffmpeg scdet=threshold=10",
                  Ffmpeg(shotVobs, "scdet=threshold=10", QRegularExpression("lavfi.scd.time")), shotFrames,
                  onShots.seconds);

@@ -16,10 +16,13 @@ struct FrameMeasure {
     qint64 frame = -1;
     float brightness = 0;      // mean luma, 0-255 (video black is 16)
     float contrast = 0;        // standard deviation of luma
-    float change = 0;          // mean absolute luma difference to the frame before; 0 when there is none
-    float histogramChange = 0; // half the L1 distance of the luma histograms to the frame before, 0-1
+    float change = 0;          // mean absolute luma difference to the picture compared with; 0 when none
+    float histogramChange = 0; // half the L1 distance of the luma histograms to it, 0-1
     float sharpness = 0;       // variance of the Laplacian of the luma
     bool follows = false;      // change and histogramChange are against the frame just before
+    // How many frames back the picture compared with lies: 1 when it
+    // follows, more between the pictures a title scan samples, 0 for none.
+    qint64 step = 0;
 };
 
 // Measures pictures one after another, each against the one before.

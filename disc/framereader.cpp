@@ -157,6 +157,7 @@ bool FrameReader::Impl::StartRun(const VobuRef& from)
             return Fail(stream->error(), QStringLiteral("the title's first sectors cannot be read"));
         return Fail(DiscError::ReadFailed, QStringLiteral("the MPEG-2 decoder cannot be set up"));
     }
+    decoder.SetKeyPicturesOnly(options.keyPicturesOnly);
     return true;
 }
 
@@ -368,7 +369,8 @@ void FrameReader::SetOptions(const ReaderOptions& options)
     const bool subtitles = options.subtitleStream != i.options.subtitleStream;
     const bool modeChanged = options.deinterlace != i.options.deinterlace;
     const bool rerun = i.title && (modeChanged || options.threads != i.options.threads
-                                   || options.lowres != i.options.lowres || subtitles);
+                                   || options.lowres != i.options.lowres
+                                   || options.keyPicturesOnly != i.options.keyPicturesOnly || subtitles);
     i.options = options;
     if (!i.title)
         return;

@@ -41,6 +41,10 @@ struct ReaderOptions {
     // Decodes at 1/2^lowres of the coded size (0 to 3): a quick look at
     // every frame of a title, not a still to keep.
     int lowres = 0;
+    // Only the pictures that begin a group of pictures (about two a second)
+    // come; the frames between them are skipped undecoded (Lost() counts
+    // them). A coarse look at a whole title.
+    bool keyPicturesOnly = false;
     // The disc's subpicture stream (0-31) whose subtitle is burnt into each
     // image as it covers the frame; -1 for none. A stream the title does
     // not have burns nothing in.

@@ -1,5 +1,8 @@
 #include "disc/titlescan.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace framelift {
 
 namespace {
@@ -7,10 +10,79 @@ namespace {
 // cut, a fade and which frames are sharper, four times fewer pixels to decode.
 constexpr int kScanLowres = 2;
 constexpr qint64 kProgressEvery = 250;
+
+// Between two key pictures something may have happened (a cut, a fade, a
+// flash) when the second differs from the first this much...
+constexpr float kLookHistogram = 0.08f;
+constexpr float kLookBrightness = 4.0f;
+constexpr float kLookContrast = 4.0f;
+// ...or its pixels changed this much, and this many times more than is
+// usual between the key pictures around it (grain and steady motion
+// change them all alike).
+constexpr float kLookChange = 6.0f;
+constexpr float kLookOverUsual = 1.6f;
+constexpr int kUsualReach = 6;
+
+struct Reading {
+    FrameReader& reader;
+    const std::atomic<bool>* cancel;
+    FrameMeasurer measurer;
+    qint64 lastFrame = -1; // the last frame measured in the current run
+
+    bool Cancelled() const { return cancel && *cancel; }
+
+    // The next picture measured against the last one read; nothing at the
+    // end (or on a failure: the reader's Error() tells).
+    std::optional<FrameMeasure> Next()
+    {
+        FrameMeasure measure;
+        const std::optional<FrameInfo> info
+            = reader.ReadLuma([&](const LumaView& luma) { measure = measurer.Measure(luma, -1); });
+        if (!info)
+            return std::nullopt;
+        measure.frame = info->frame;
+        measure.step = measure.follows && lastFrame >= 0 ? info->frame - lastFrame : 0;
+        if (measure.step <= 0) {
+            measure.change = measure.histogramChange = 0;
+            measure.step = 0;
+        }
+        measure.follows = measure.step == 1;
+        lastFrame = info->frame;
+        return measure;
+    }
+};
+
+float Median(std::vector<float> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Whether the frames between key picture i-1 and key picture i are read one by one.
+bool LookCloser(const std::vector<FrameMeasure>& keys, size_t i)
+{
+    const FrameMeasure& m = keys[i];
+    if (m.step == 0)
+        return true; // not compared: nothing tells what lies between
+    const FrameMeasure& before = keys[i - 1];
+    if (m.histogramChange >= kLookHistogram || std::abs(m.brightness - before.brightness) >= kLookBrightness
+        || std::abs(m.contrast - before.contrast) >= kLookContrast)
+        return true;
+    std::vector<float> around;
+    for (size_t k = i >= size_t(kUsualReach) ? i - kUsualReach : 1; k <= i + kUsualReach && k < keys.size(); ++k) {
+        if (k != i && keys[k].step > 0)
+            around.push_back(keys[k].change);
+    }
+    return m.change >= kLookChange && m.change >= kLookOverUsual * Median(std::move(around));
+}
+
 } // namespace
 
 TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
-                    const std::function<void(qint64 read, qint64 total)>& progress)
+                    const std::function<void(qint64 read, qint64 total)>& progress, ScanDepth depth)
 {
     TitleScan scan;
     const TitleInfo* title = reader.Title();
@@ -24,43 +96,132 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
     ReaderOptions quick = before;
     quick.deinterlace = DeinterlaceMode::Off;
     quick.displaySize = false;
+    quick.subtitleStream = -1;
+    quick.keepSource = false;
     quick.lowres = kScanLowres;
+    quick.keyPicturesOnly = depth == ScanDepth::Shots;
     reader.SetOptions(quick);
-    scan.frames.reserve(size_t(std::max<qint64>(0, total)));
 
-    FrameMeasurer measurer;
-    if (reader.Seek(0)) {
-        for (;;) {
-            if (cancel && *cancel) {
-                scan.cancelled = true;
-                break;
-            }
-            FrameMeasure measure;
-            const std::optional<FrameInfo> info
-                = reader.ReadLuma([&](const LumaView& luma) { measure = measurer.Measure(luma, -1); });
-            if (!info)
-                break;
-            if (reader.Lost() > 0) {
-                // Not compared across the frames lost before it.
-                measure.change = measure.histogramChange = 0;
-                measure.follows = false;
-            }
-            measure.frame = info->frame;
-            scan.frames.push_back(measure);
-            if (progress && info->frame % kProgressEvery == 0)
-                progress(info->frame, total);
-        }
-        if (reader.Error() != DiscError::None) {
-            scan.error = reader.Error();
-            scan.detail = reader.ErrorDetail();
-        }
-    } else {
-        scan.error = reader.Error() != DiscError::None ? reader.Error() : DiscError::ReadFailed;
+    auto failed = [&] {
+        if (reader.Error() == DiscError::None)
+            return false;
+        scan.error = reader.Error();
         scan.detail = reader.ErrorDetail();
+        return true;
+    };
+    auto finish = [&] {
+        reader.SetOptions(before);
+        reader.Seek(0);
+        return std::move(scan);
+    };
+
+    // First the key pictures alone, each against the one before.
+    std::vector<FrameMeasure> keys;
+    qint64 nextProgress = 0;
+    if (depth == ScanDepth::Shots) {
+        Reading reading{reader, cancel, {}};
+        if (!reader.Seek(0)) {
+            if (!failed()) {
+                scan.error = DiscError::ReadFailed;
+                scan.detail = QStringLiteral("the title's first frame cannot be reached");
+            }
+            return finish();
+        }
+        for (;;) {
+            if (reading.Cancelled()) {
+                scan.cancelled = true;
+                return finish();
+            }
+            const std::optional<FrameMeasure> m = reading.Next();
+            if (!m)
+                break;
+            keys.push_back(*m);
+            if (progress && m->frame >= nextProgress) {
+                progress(m->frame, total);
+                nextProgress = m->frame + kProgressEvery;
+            }
+        }
+        if (failed())
+            return finish();
     }
-    reader.SetOptions(before);
-    reader.Seek(0);
-    return scan;
+
+    // Then every frame of the groups where something may have happened, and
+    // of the ends of the title the key pictures do not close.
+    struct Stretch {
+        qint64 first, last;
+    };
+    std::vector<Stretch> closer;
+    auto add = [&](qint64 first, qint64 last) {
+        if (first > last)
+            return;
+        if (!closer.empty() && first <= closer.back().last + 1)
+            closer.back().last = std::max(closer.back().last, last);
+        else
+            closer.push_back({first, last});
+    };
+    if (depth == ScanDepth::EveryFrame || keys.empty()) {
+        add(0, total - 1);
+    } else {
+        add(0, keys.front().frame);
+        for (size_t i = 1; i < keys.size(); ++i) {
+            if (LookCloser(keys, i))
+                add(keys[i - 1].frame, keys[i].frame);
+        }
+        add(keys.back().frame, total - 1);
+    }
+    if (quick.keyPicturesOnly) {
+        quick.keyPicturesOnly = false;
+        reader.SetOptions(quick);
+    }
+    std::vector<FrameMeasure> dense;
+    dense.reserve(depth == ScanDepth::EveryFrame ? size_t(std::max<qint64>(0, total)) : 0);
+    for (const Stretch& s : closer) {
+        Reading reading{reader, cancel, {}};
+        if (!reader.Seek(s.first)) {
+            if (!failed()) {
+                scan.error = DiscError::ReadFailed;
+                scan.detail = QStringLiteral("frame %1 cannot be reached").arg(s.first);
+            }
+            return finish();
+        }
+        for (;;) {
+            if (reading.Cancelled()) {
+                scan.cancelled = true;
+                return finish();
+            }
+            const std::optional<FrameMeasure> m = reading.Next();
+            if (!m || m->frame > s.last)
+                break;
+            dense.push_back(*m);
+            if (depth == ScanDepth::EveryFrame && progress && m->frame >= nextProgress) {
+                progress(m->frame, total);
+                nextProgress = m->frame + kProgressEvery;
+            }
+            if (m->frame == s.last)
+                break;
+        }
+        if (failed())
+            return finish();
+    }
+
+    // Both in frame order; a frame read one by one and compared with the
+    // frame before tells more than its key picture's look.
+    scan.frames.reserve(keys.size() + dense.size());
+    size_t k = 0, d = 0;
+    while (k < keys.size() || d < dense.size()) {
+        if (d == dense.size() || (k < keys.size() && keys[k].frame < dense[d].frame)) {
+            scan.frames.push_back(keys[k++]);
+        } else if (k == keys.size() || dense[d].frame < keys[k].frame) {
+            scan.frames.push_back(dense[d++]);
+        } else {
+            scan.frames.push_back(dense[d].step > 0 ? dense[d] : keys[k]);
+            ++k;
+            ++d;
+        }
+    }
+    if (progress)
+        progress(total, total);
+    return finish();
 }
 
 } // namespace framelift

@@ -1,7 +1,14 @@
 #pragma once
-// A quick pass over a whole title: every frame decoded small (the decoder's
-// low resolution, no RGB) and measured, for the shot finder and the still
-// picker. It reads at many times real time on one core.
+// A quick pass over a whole title for the shot finder and the still picker:
+// the pictures decoded small (the decoder's low resolution, no RGB) and
+// measured.
+//  - Every frame, for the still picker (the steadiest part of a shot shows
+//    only frame by frame).
+//  - Shots: first the key pictures alone (about two a second), each against
+//    the one before; then every frame of the groups of pictures where these
+//    differ more than grain and steady motion make them (a cut, a fade, a
+//    flash may lie there), and of the title's ends. The shot finder cuts
+//    where it would on every frame, reading a fraction of them.
 #include "disc/framemeasure.h"
 #include "disc/framereader.h"
 
@@ -11,8 +18,14 @@
 
 namespace framelift {
 
+enum class ScanDepth { EveryFrame, Shots };
+
 struct TitleScan {
-    std::vector<FrameMeasure> frames; // in order; frames the disc could not give are not there
+    // In frame order, each frame at most once, each compared with the one
+    // before it in the list when it was compared at all (FrameMeasure::step);
+    // frames not read (between key pictures where nothing happens, or that
+    // the disc could not give) are not there.
+    std::vector<FrameMeasure> frames;
     bool cancelled = false;
     DiscError error = DiscError::None; // the reading failed (ErrorDetail of the reader says why)
     QString detail;
@@ -23,6 +36,7 @@ struct TitleScan {
 // reader's options are set back afterwards, and it then stands at frame 0.
 // progress is called now and then with the frames read so far.
 TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel = nullptr,
-                    const std::function<void(qint64 read, qint64 total)>& progress = nullptr);
+                    const std::function<void(qint64 read, qint64 total)>& progress = nullptr,
+                    ScanDepth depth = ScanDepth::EveryFrame);
 
 } // namespace framelift

@@ -143,7 +143,7 @@ AvFramePtr VideoDecoder::Next(qint64 skipBefore)
         p->pts = unplaced ? kUnplacedPts : time ? *time : AV_NOPTS_VALUE;
         p->dts = AV_NOPTS_VALUE;
         const bool early = time && map_->FrameAt(*time) < skipBefore;
-        codec_->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        codec_->skip_frame = keyOnly_ ? AVDISCARD_NONKEY : early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         const int sent = avcodec_send_packet(codec_.get(), p);
         av_packet_unref(p);
         // Damaged data is skipped: the pictures around it still come.

@@ -35,6 +35,9 @@ public:
     // (AV_NOPTS_VALUE when the disc gave none, kUnplacedPts when it cannot
     // be placed); null at the end of the stream or on a failure (failed()).
     AvFramePtr Next(qint64 skipBefore);
+    // Only the pictures that begin a group (I-pictures) are decoded; the
+    // others are parsed past and never come out.
+    void SetKeyPicturesOnly(bool on) { keyOnly_ = on; }
     bool failed() const { return failed_; }
 
 private:
@@ -51,6 +54,7 @@ private:
     int cell_ = 0;
     int threads_ = 0;
     int lowres_ = 0;
+    bool keyOnly_ = false;
     bool draining_ = false;
     bool failed_ = false;
 };
