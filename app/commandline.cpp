@@ -42,7 +42,7 @@ QStringList OptionsOf(const QString& command)
     if (command == kSaveStills)
         return kFrameOptions + QStringList{QStringLiteral("--per")};
     return {QStringLiteral("--title"), QStringLiteral("--out"), QStringLiteral("--columns"), QStringLiteral("--rows"),
-            QStringLiteral("--per")};
+            QStringLiteral("--per"), QStringLiteral("--crop")};
 }
 
 QStringList AllOptions()
@@ -328,6 +328,8 @@ CommandLine ParseContactSheet(const Options& options, const std::function<bool(c
         r.per = SheetTiles::Chapter;
     else
         return Error(QStringLiteral("--per '%1' is not even, shot or chapter").arg(Shown(per)));
+    if (const auto problem = ReadCrop(options, r.crop))
+        return Error(*problem);
     return c;
 }
 
@@ -455,6 +457,7 @@ QString UsageText()
         "                 [--crop off|auto]\n"
         "       framelift --contact-sheet SOURCE --title N --out FILE.png|.jpg\n"
         "                 [--columns C] [--rows R] [--per even|shot|chapter]\n"
+        "                 [--crop off|auto]\n"
         "       framelift --version | --help\n"
         "\n"
         "Plays a DVD-Video disc and saves still images of its frames.\n"
@@ -480,8 +483,9 @@ QString UsageText()
         "                      when not given)\n"
         "  --subtitles off|N   burns subtitle stream N (1-based, as the Playback menu\n"
         "                      lists it) into the images; off when not given\n"
-        "  --crop off|auto     auto: every image shows the picture without the title's\n"
-        "                      black bars, found once for the title (off when not given)\n"
+        "  --crop off|auto     auto: every image (every tile of a sheet) shows the\n"
+        "                      picture without the title's black bars, found once for\n"
+        "                      the title (off when not given)\n"
         "  --version           prints the version\n"
         "  --help              prints this text\n"
         "\n"

@@ -79,6 +79,7 @@ struct ContactSheetCommand {
     int rows = kDefaultRows;
     bool rowsGiven = false; // shots and chapters take as many rows as they need unless --rows is given
     SheetTiles per = SheetTiles::Even;
+    CropMode crop = CropMode::Off;
 };
 
 struct CommandLine {

@@ -2,7 +2,9 @@
 
 #include "app/contactsheetdialog.h"
 #include "app/rangesave.h"
+#include "playback/discnavigation.h"
 #include "playback/playbackstate.h"
+#include "playback/player.h"
 #include "playback/snapshotoptions.h"
 #include "system/filenames.h"
 
@@ -12,11 +14,13 @@
 namespace framelift {
 
 ContactSheetCommand::ContactSheetCommand(Settings& settings, const LanguageReader& lang, const PlaybackState& state,
-                                         RangeSave& rangeSave, QMenu* fileMenu, QAction* before, QWidget* window)
+                                         const Player& player, RangeSave& rangeSave, QMenu* fileMenu, QAction* before,
+                                         QWidget* window)
     : QObject(window)
     , settings_(settings)
     , lang_(lang)
     , state_(state)
+    , player_(player)
     , rangeSave_(rangeSave)
     , window_(window)
 {
@@ -50,6 +54,8 @@ bool ContactSheetCommand::Open()
     plan.disc = state_.disc().path;
     plan.title = here->title;
     plan.discLabel = state_.discLabel();
+    if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_))
+        plan.crop = navigation->Crop();
     // The disc's label names nothing here: the sheet goes into the disc's
     // image folder under a name of the program's own.
     const QString file = ImageFolderPath(settings_) + u'/'

@@ -1,6 +1,7 @@
 #pragma once
 // File > Contact Sheet...: opens the contact sheet dialog for the title
-// shown (one dialog at a time; asked again, it comes to the front).
+// shown (one dialog at a time; asked again, it comes to the front). The
+// tiles are cropped as the player crops (Video > Crop Black Bars).
 #include "settings/languagereader.h"
 #include "settings/settings.h"
 
@@ -15,6 +16,7 @@ namespace framelift {
 
 class ContactSheetDialog;
 class PlaybackState;
+class Player;
 class RangeSave;
 
 class ContactSheetCommand : public QObject {
@@ -22,7 +24,8 @@ class ContactSheetCommand : public QObject {
 public:
     // The item goes into fileMenu before `before`; the dialog belongs to window.
     ContactSheetCommand(Settings& settings, const LanguageReader& lang, const PlaybackState& state,
-                        RangeSave& rangeSave, QMenu* fileMenu, QAction* before, QWidget* window);
+                        const Player& player, RangeSave& rangeSave, QMenu* fileMenu, QAction* before,
+                        QWidget* window);
 
     QAction* action = nullptr;
     void ApplyCaptions();
@@ -34,6 +37,7 @@ private:
     Settings& settings_;
     const LanguageReader& lang_;
     const PlaybackState& state_;
+    const Player& player_;
     RangeSave& rangeSave_;
     QWidget* window_;
     QPointer<ContactSheetDialog> dialog_;

@@ -54,6 +54,7 @@ int RunContactSheet(int argc, char** argv, const ContactSheetCommand& command)
     plan.rows = command.rows;
     plan.fixedRows = command.rowsGiven;
     plan.per = command.per;
+    plan.crop = command.crop;
     plan.reader.deinterlace = PreferredDeinterlace(ProgramPaths::Detect(QCoreApplication::applicationDirPath()));
 
     // Made on a thread of its own, so an interrupt is heard meanwhile.

@@ -108,8 +108,8 @@ MainForm::MainForm(Settings& settings, std::unique_ptr<Player> player, QWidget* 
     frameCommands = new FrameCommands(*player_, settings_, lang_, *transport_, editMenu, toolsFrame, movieProgress,
                                       movieTimer, this);
     frameCommands->eachFrameButton->installEventFilter(this); // its tool tip
-    contactSheet = new ContactSheetCommand(settings_, lang_, transport_->state(), *frameCommands->rangeSave, fileMenu,
-                                           separator1, this);
+    contactSheet = new ContactSheetCommand(settings_, lang_, transport_->state(), *player_, *frameCommands->rangeSave,
+                                           fileMenu, separator1, this);
     navigation = new NavigationMenus(*player_, settings_, preferences, lang_,
                                      {menuBar(), toolsMenu, toolsFrame, fullScreenButton, timeElapsed,
                                       mediaActionsTitle, movieTimer, this});

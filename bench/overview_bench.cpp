@@ -182,9 +182,15 @@ int main(int argc, char** argv)
         const Figures ours = Framelift(QString::fromLocal8Bit(argv[2]), &frames);
         if (frames == 0)
             return 1;
+        const Figures every = Framelift(QString::fromLocal8Bit(argv[2]), &frames, ScanDepth::EveryFrame);
         Line("framelift (shots scan + shots)", ours, frames, ours.seconds);
-        Line("framelift (every frame + shots)", Framelift(QString::fromLocal8Bit(argv[2]), &frames, ScanDepth::EveryFrame),
-             frames, ours.seconds);
+        Line("framelift (every frame + shots)", every, frames, ours.seconds);
+        for (const Figures* f : {&ours, &every}) {
+            std::printf("  cuts:");
+            for (const qint64 at : f->at)
+                std::printf(" %lld", at);
+            std::printf("\n");
+        }
         return 0;
     }
     QTemporaryDir temporary;

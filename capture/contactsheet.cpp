@@ -101,10 +101,25 @@ SheetResult MakeContactSheet(const SheetPlan& plan, const std::atomic<bool>* can
     }
     result.frames = frames;
 
-    // The tiles, each read exactly by a seek.
+    // The bars of the whole title, so every tile shows the same part; then
+    // the pictures at the coded size, which the crop is in.
     const QSize display = title.displaySize.isValid() ? title.displaySize : QSize(768, 576);
+    QSize shown = display;
+    QRect area;
+    if (plan.crop == CropMode::Auto && title.codedSize.isValid()) {
+        options.displaySize = false;
+        reader.SetOptions(options);
+        area = FindPictureArea(reader);
+        if (!area.isNull()) {
+            shown = QSize(std::max(1, int(std::lround(double(area.width()) * display.width() / title.codedSize.width()))),
+                          std::max(1, int(std::lround(double(area.height()) * display.height()
+                                                      / title.codedSize.height()))));
+        }
+    }
+
+    // The tiles, each read exactly by a seek.
     const int tileW = std::max(32, plan.tileWidth);
-    const int tileH = std::max(1, int(std::lround(double(tileW) * display.height() / display.width())));
+    const int tileH = std::max(1, int(std::lround(double(tileW) * shown.height() / shown.width())));
     std::vector<QImage> tiles;
     for (size_t i = 0; i < frames.size(); ++i) {
         if (cancel && *cancel) {
@@ -119,6 +134,8 @@ SheetResult MakeContactSheet(const SheetPlan& plan, const std::atomic<bool>* can
             result.detail = reader.ErrorDetail();
             return result;
         }
+        if (frame && !area.isNull())
+            *frame = CropFrame(*frame, area);
         if (frame && frame->info.frame == frames[i] && frame->image) {
             tiles.push_back(frame->image->scaled(tileW, tileH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         } else {
@@ -173,7 +190,7 @@ SheetResult MakeContactSheet(const SheetPlan& plan, const std::atomic<bool>* can
 
     FrameInfo info;
     info.title = title.number;
-    result.metadata = BuildMetadata(info, plan.discLabel);
+    result.metadata = BuildMetadata(info, plan.discLabel, area);
     result.metadata.append({QStringLiteral("Framelift Frames"), listed.join(u' ')});
     result.image = std::move(sheet);
     return result;

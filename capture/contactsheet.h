@@ -9,7 +9,13 @@
 // and "Framelift Frames": the tiles' frame numbers in order, one space
 // between; a tile whose frame could not be read is "-" there, and is left
 // dark on the sheet.
+//
+// With the black bars cropped, every tile is the picture without the
+// title's bars (found once for the title, as for stills) at the aspect of
+// what is left, and the metadata names the crop as a still's does; the
+// header still gives the title's whole picture size.
 #include "capture/imagemetadata.h"
+#include "disc/blackbars.h"
 #include "disc/discerror.h"
 #include "disc/framereader.h"
 #include "disc/stillpicker.h"
@@ -40,6 +46,7 @@ struct SheetPlan {
     bool fixedRows = false;
     SheetTiles per = SheetTiles::Even;
     ReaderOptions reader;
+    CropMode crop = CropMode::Off;
     int tileWidth = 320; // pixels; the height follows the picture's aspect
 };
 

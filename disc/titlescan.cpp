@@ -22,6 +22,9 @@ constexpr float kLookContrast = 4.0f;
 constexpr float kLookChange = 6.0f;
 constexpr float kLookOverUsual = 1.6f;
 constexpr int kUsualReach = 6;
+// A group read one by one starts this many frames before its key picture:
+// the shot finder weighs a frame's change against the two frames each side.
+constexpr qint64 kContext = 2;
 
 struct Reading {
     FrameReader& reader;
@@ -165,9 +168,9 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
         add(0, keys.front().frame);
         for (size_t i = 1; i < keys.size(); ++i) {
             if (LookCloser(keys, i))
-                add(keys[i - 1].frame, keys[i].frame);
+                add(std::max<qint64>(0, keys[i - 1].frame - kContext), keys[i].frame);
         }
-        add(keys.back().frame, total - 1);
+        add(std::max<qint64>(0, keys.back().frame - kContext), total - 1);
     }
     if (quick.keyPicturesOnly) {
         quick.keyPicturesOnly = false;

@@ -157,3 +157,62 @@ TEST(ContactSheet, ACommandTheDiscCannotSatisfyExitsTwoAFailureOne)
     }
     EXPECT_FALSE(QFile::exists(sheet));
 }
+
+// --crop auto: every tile is the picture without the title's bars, at the
+// aspect of what is left; the header keeps its text and the metadata names
+// the crop. Without it the bars are in the tiles.
+TEST(ContactSheet, CroppedTilesCarryNoBlackBars)
+{
+    const struct {
+        int title;
+        QString crop;
+        int tileHeight;
+        QString entry;   // Framelift Crop; null when there is none
+        bool letterbox;  // the picture's white edge lines are the tile's first and last rows
+        bool pillarbox;  // ... its first and last columns
+    } cases[] = {
+        {1, "auto", 180, "720x432+0+72", true, false}, // 768x432 shown
+        {2, "auto", 327, "528x576+96+0", false, true}, // 563x576 shown
+        {1, "off", 240, QString(), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("title %1 --crop %2").arg(c.title).arg(c.crop).toStdString());
+        Headless h;
+        const QString out = h.folder.file("sheet.png");
+        const Headless::Result r = h.run({"--contact-sheet", kFixtures + "/stills.iso", "--title", QString::number(c.title),
+                                          "--out", out, "--columns", "2", "--rows", "1", "--crop", c.crop});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QImage sheet = QImage::fromData(bytes);
+        ASSERT_EQ(sheet.size(), SheetSize(2, 1, c.tileHeight));
+        const ImageMetadata metadata = ReadImageMetadata(bytes);
+        EXPECT_EQ(MetadataValue(metadata, "Framelift Crop"), c.entry);
+        EXPECT_EQ(MetadataValue(metadata, "Framelift Crop").isNull(), c.entry.isNull());
+        EXPECT_EQ(Listed(MetadataValue(metadata, "Framelift Frames")), EvenFrames(50, 2));
+        EXPECT_GT(InkInHeader(sheet), 200) << "no header text";
+        for (int i = 0; i < 2; ++i) {
+            const QImage tile = sheet.copy(kMargin + i * (kTileWidth + kGap), kMargin + kHeader, kTileWidth, c.tileHeight);
+            auto mean = [&](int at, bool row) {
+                long sum = 0;
+                const int n = row ? tile.width() : tile.height();
+                for (int k = 0; k < n; ++k)
+                    sum += qGray(row ? tile.pixel(k, at) : tile.pixel(at, k));
+                return int(sum / n);
+            };
+            SCOPED_TRACE(i);
+            if (c.letterbox) {
+                for (const int y : {0, 1, tile.height() - 2, tile.height() - 1})
+                    EXPECT_GT(mean(y, true), 180) << "row " << y << " is bar, not picture";
+            } else if (c.pillarbox) {
+                for (const int x : {0, 1, tile.width() - 2, tile.width() - 1})
+                    EXPECT_GT(mean(x, false), 180) << "column " << x << " is bar, not picture";
+            } else {
+                // Uncropped: the letterbox's bars are the tile's top and bottom.
+                for (const int y : {0, tile.height() - 1})
+                    EXPECT_LT(mean(y, true), 40) << "row " << y;
+            }
+        }
+    }
+}
