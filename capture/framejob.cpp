@@ -330,6 +330,16 @@ void FrameJob::RunStills(FrameReader& reader)
         Send(progress, std::nullopt);
     });
     if (scan.cancelled) {
+        // Told like a cancelled range: the stills of the part scanned (at
+        // least one) were not saved.
+        qint64 known = 0;
+        for (const StillChoice& c : ChooseStills(scan.frames, *plan_.stills, *reader.Title()))
+            known += c.frame ? 1 : 0;
+        {
+            std::lock_guard lock(d->mutex);
+            d->scanned = -1;
+            d->listed = std::max<qint64>(1, known);
+        }
         EndReading(FrameJobEnd::Cancelled);
         return;
     }

@@ -112,6 +112,27 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
         scan.detail = reader.ErrorDetail();
         return true;
     };
+    // What was measured: the key pictures and the frames read one by one,
+    // both in frame order; a frame read one by one and compared with the
+    // frame before tells more than its key picture's look.
+    std::vector<FrameMeasure> keys;
+    std::vector<FrameMeasure> dense;
+    auto collect = [&] {
+        scan.frames.clear();
+        scan.frames.reserve(keys.size() + dense.size());
+        size_t k = 0, d = 0;
+        while (k < keys.size() || d < dense.size()) {
+            if (d == dense.size() || (k < keys.size() && keys[k].frame < dense[d].frame)) {
+                scan.frames.push_back(keys[k++]);
+            } else if (k == keys.size() || dense[d].frame < keys[k].frame) {
+                scan.frames.push_back(dense[d++]);
+            } else {
+                scan.frames.push_back(dense[d].step > 0 ? dense[d] : keys[k]);
+                ++k;
+                ++d;
+            }
+        }
+    };
     auto finish = [&] {
         reader.SetOptions(before);
         reader.Seek(0);
@@ -119,7 +140,6 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
     };
 
     // First the key pictures alone, each against the one before.
-    std::vector<FrameMeasure> keys;
     qint64 nextProgress = 0;
     if (depth == ScanDepth::Shots) {
         Reading reading{reader, cancel, {}};
@@ -133,6 +153,7 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
         for (;;) {
             if (reading.Cancelled()) {
                 scan.cancelled = true;
+                collect();
                 return finish();
             }
             const std::optional<FrameMeasure> m = reading.Next();
@@ -176,7 +197,6 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
         quick.keyPicturesOnly = false;
         reader.SetOptions(quick);
     }
-    std::vector<FrameMeasure> dense;
     dense.reserve(depth == ScanDepth::EveryFrame ? size_t(std::max<qint64>(0, total)) : 0);
     for (const Stretch& s : closer) {
         Reading reading{reader, cancel, {}};
@@ -190,6 +210,7 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
         for (;;) {
             if (reading.Cancelled()) {
                 scan.cancelled = true;
+                collect();
                 return finish();
             }
             const std::optional<FrameMeasure> m = reading.Next();
@@ -207,21 +228,7 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
             return finish();
     }
 
-    // Both in frame order; a frame read one by one and compared with the
-    // frame before tells more than its key picture's look.
-    scan.frames.reserve(keys.size() + dense.size());
-    size_t k = 0, d = 0;
-    while (k < keys.size() || d < dense.size()) {
-        if (d == dense.size() || (k < keys.size() && keys[k].frame < dense[d].frame)) {
-            scan.frames.push_back(keys[k++]);
-        } else if (k == keys.size() || dense[d].frame < keys[k].frame) {
-            scan.frames.push_back(dense[d++]);
-        } else {
-            scan.frames.push_back(dense[d].step > 0 ? dense[d] : keys[k]);
-            ++k;
-            ++d;
-        }
-    }
+    collect();
     if (progress)
         progress(total, total);
     return finish();

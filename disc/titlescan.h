@@ -26,7 +26,7 @@ struct TitleScan {
     // frames not read (between key pictures where nothing happens, or that
     // the disc could not give) are not there.
     std::vector<FrameMeasure> frames;
-    bool cancelled = false;
+    bool cancelled = false; // frames holds what was measured until then
     DiscError error = DiscError::None; // the reading failed (ErrorDetail of the reader says why)
     QString detail;
     bool ok() const { return !cancelled && error == DiscError::None; }

@@ -754,6 +754,36 @@ TEST(FrameCommands, ShotAndChapterStillsGoThroughTheRangeDialog)
     EXPECT_EQ(w.range().Job(), nullptr);
 }
 
+// Cancelled while the title is still being scanned: the user hears it in
+// the words of a cancelled range, never nothing.
+TEST(FrameCommands, StillsCancelledDuringTheScanAreTold)
+{
+    FrameWindow w;
+    w.open(kFixtures + "/shots.iso", "SHOTS");
+    w.show(120, 0.24f);
+    w.commands().saveShotStills->trigger();
+    ASSERT_NE(w.range().Dialog(), nullptr);
+    bool scanning = false;
+    ASSERT_TRUE(WaitFor([&] {
+        scanning = w.range().Job() && w.range().Job()->Progress().scanned >= 0;
+        return scanning || !w.range().Job();
+    }));
+    if (!scanning)
+        GTEST_SKIP() << "the scan ended before it was seen running";
+    QTest::keyClick(w.range().Dialog(), Qt::Key_Escape);
+    ASSERT_TRUE(w.jobsDone());
+    Pump(50);
+    const qint64 saved = ReadSavedImages(w.images()).size();
+    if (saved > 0)
+        GTEST_SKIP() << "the scan ended before the cancel reached it";
+    ASSERT_EQ(w.recorder.messages.size(), 1) << "a cancel nobody was told of";
+    const QString said = w.recorder.messages[0].text;
+    const QString words = text("213");
+    ASSERT_TRUE(words.contains("%1"));
+    EXPECT_TRUE(said.startsWith(words.left(words.indexOf("%1")))) << said.toStdString();
+    EXPECT_GE(said.mid(words.indexOf("%1")).toLongLong(), 1) << said.toStdString();
+}
+
 // File > Contact Sheet...: a dialog for the title shown that makes the sheet
 // on its own thread, shows it, makes it again when a choice changes, and
 // saves it where asked; without a title on screen the user is told.

@@ -360,3 +360,30 @@ TEST(FrameJob, ItsSignalsReachNoOneOnceItIsGone)
         EXPECT_EQ(ReadSavedImages(run.folder()).size(), 5);
     }
 }
+
+// Stills cancelled while the title is still being scanned: the job ends
+// cancelled with the stills it knew of as not saved (at least one), so the
+// user hears it as of a cancelled range instead of nothing.
+TEST(FrameJob, StillsCancelledDuringTheScanCountAsNotSaved)
+{
+    JobRun run;
+    FrameJobPlan plan = run.plan("movie.iso", 1, 0, FrameJob::TitleEnd);
+    plan.stills = StillsPer::Shot;
+    bool cancelled = false;
+    run.start(plan);
+    // Cancelled at the scan's first word, on the window's thread as the dialog does.
+    QObject::connect(run.job.get(), &FrameJob::progressed, &run.context, [&](const FrameJobProgress& p) {
+        if (p.scanned >= 0 && !cancelled) {
+            cancelled = true;
+            run.job->Cancel();
+        }
+    });
+    ASSERT_TRUE(run.finish());
+    if (run.result->end == FrameJobEnd::Done)
+        GTEST_SKIP() << "the scan ended before the cancel reached it (a very loaded machine)";
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(run.result->end, FrameJobEnd::Cancelled);
+    EXPECT_EQ(run.saved(), 0u);
+    EXPECT_GE(run.job->Progress().waiting, 1u) << "a cancel nobody would hear of";
+    EXPECT_LT(run.job->Progress().scanned, 0);
+}
