@@ -33,7 +33,10 @@ const QStringList kCommands = {kSaveRange, kSaveStills, kContactSheet};
 // a frame is saved (what is burnt in, what is cut off) belongs here.
 const QStringList kFrameOptions = {QStringLiteral("--title"), QStringLiteral("--out"), QStringLiteral("--format"),
                                    QStringLiteral("--prefix"), QStringLiteral("--subtitles"),
-                                   QStringLiteral("--crop")};
+                                   QStringLiteral("--crop"), QStringLiteral("--all-titles")};
+
+// An option that stands alone, without a value.
+const QString kAllTitles = QStringLiteral("--all-titles");
 
 QStringList OptionsOf(const QString& command)
 {
@@ -136,6 +139,38 @@ std::optional<QString> ReadSource(const QString& command, const Options& options
     return std::nullopt;
 }
 
+std::optional<QString> ReadTitle(const Options& options, int& number);
+
+// The command's SOURCE and the ones that follow it.
+std::optional<QString> ReadSources(const QString& command, const Options& options, const QStringList& more,
+                                   const std::function<bool(const QString&)>& exists, const QString& workingFolder,
+                                   QStringList& sources)
+{
+    QString first;
+    if (const auto problem = ReadSource(command, options, exists, workingFolder, first))
+        return problem;
+    sources = {first};
+    for (const QString& given : more) {
+        if (given.isEmpty() || !exists(Absolute(given, workingFolder)))
+            return QStringLiteral("the source '%1' does not exist").arg(Shown(given));
+        sources << Absolute(given, workingFolder);
+    }
+    return std::nullopt;
+}
+
+// --title N, or --all-titles (number 0), one of them.
+std::optional<QString> ReadTitles(const QString& command, const Options& options, int& number, bool& all)
+{
+    all = options.contains(kAllTitles);
+    const bool one = options.contains(QStringLiteral("--title"));
+    if (all && one)
+        return QStringLiteral("--all-titles and --title cannot be given together");
+    if (!all && !one)
+        return QStringLiteral("%1 needs --title or --all-titles").arg(command);
+    number = 0;
+    return all ? std::nullopt : ReadTitle(options, number);
+}
+
 std::optional<QString> ReadTitle(const Options& options, int& number)
 {
     const QString title = options.value(QStringLiteral("--title"));
@@ -234,19 +269,19 @@ std::optional<QString> ReadSavingOptions(const Options& options, const QString& 
     return std::nullopt;
 }
 
-CommandLine ParseSaveRange(const Options& options, const std::function<bool(const QString&)>& exists,
-                           const QString& workingFolder)
+CommandLine ParseSaveRange(const Options& options, const QStringList& more,
+                           const std::function<bool(const QString&)>& exists, const QString& workingFolder)
 {
-    for (const char* required : {"--save-range", "--title", "--from", "--to", "--out"}) {
-        if (!options.contains(QLatin1String(required)))
-            return Error(QStringLiteral("--save-range needs %1").arg(QLatin1String(required)));
-    }
     CommandLine c;
     c.kind = CommandKind::SaveRange;
     SaveRangeCommand& r = c.saveRange;
-    if (const auto problem = ReadSource(kSaveRange, options, exists, workingFolder, r.source))
+    if (const auto problem = ReadTitles(kSaveRange, options, r.title, r.allTitles))
         return Error(*problem);
-    if (const auto problem = ReadTitle(options, r.title))
+    for (const char* required : {"--from", "--to", "--out"}) {
+        if (!options.contains(QLatin1String(required)))
+            return Error(QStringLiteral("--save-range needs %1").arg(QLatin1String(required)));
+    }
+    if (const auto problem = ReadSources(kSaveRange, options, more, exists, workingFolder, r.sources))
         return Error(*problem);
 
     r.from = options.value(QStringLiteral("--from")).trimmed();
@@ -266,19 +301,19 @@ CommandLine ParseSaveRange(const Options& options, const std::function<bool(cons
     return c;
 }
 
-CommandLine ParseSaveStills(const Options& options, const std::function<bool(const QString&)>& exists,
-                            const QString& workingFolder)
+CommandLine ParseSaveStills(const Options& options, const QStringList& more,
+                            const std::function<bool(const QString&)>& exists, const QString& workingFolder)
 {
-    for (const char* required : {"--save-stills", "--title", "--per", "--out"}) {
-        if (!options.contains(QLatin1String(required)))
-            return Error(QStringLiteral("--save-stills needs %1").arg(QLatin1String(required)));
-    }
     CommandLine c;
     c.kind = CommandKind::SaveStills;
     SaveStillsCommand& r = c.saveStills;
-    if (const auto problem = ReadSource(kSaveStills, options, exists, workingFolder, r.source))
+    if (const auto problem = ReadTitles(kSaveStills, options, r.title, r.allTitles))
         return Error(*problem);
-    if (const auto problem = ReadTitle(options, r.title))
+    for (const char* required : {"--per", "--out"}) {
+        if (!options.contains(QLatin1String(required)))
+            return Error(QStringLiteral("--save-stills needs %1").arg(QLatin1String(required)));
+    }
+    if (const auto problem = ReadSources(kSaveStills, options, more, exists, workingFolder, r.sources))
         return Error(*problem);
     const QString per = options.value(QStringLiteral("--per"));
     if (per == u"shot")
@@ -380,6 +415,11 @@ CommandLine ParseCommandLine(const QStringList& args, const std::function<bool(c
         }
         if (!kCommands.contains(name) && !AllOptions().contains(name))
             return Error(QStringLiteral("unknown option '%1'").arg(Shown(a)));
+        if (name == kAllTitles) {
+            if (value)
+                return Error(QStringLiteral("%1 takes no value").arg(name));
+            value = QString();
+        }
         if (!value) {
             if (i + 1 >= args.size())
                 return Error(QStringLiteral("%1 needs a value").arg(name));
@@ -406,13 +446,14 @@ CommandLine ParseCommandLine(const QStringList& args, const std::function<bool(c
             if (it.key() != command && !OptionsOf(command).contains(it.key()))
                 return Error(QStringLiteral("%1 is not used with %2").arg(it.key(), command));
         }
-        if (!paths.isEmpty())
+        // More SOURCEs follow the first for the commands that save into a folder.
+        if (command == kContactSheet && !paths.isEmpty())
             return Error(QStringLiteral("unexpected argument '%1' with %2").arg(Shown(paths.first()), command));
         if (command == kSaveStills)
-            return ParseSaveStills(options, exists, workingFolder);
+            return ParseSaveStills(options, paths, exists, workingFolder);
         if (command == kContactSheet)
             return ParseContactSheet(options, exists, workingFolder);
-        return ParseSaveRange(options, exists, workingFolder);
+        return ParseSaveRange(options, paths, exists, workingFolder);
     }
 
     CommandLine c;
@@ -449,10 +490,11 @@ QString UsageText()
 {
     return QStringLiteral(
         "Usage: framelift [PATH]\n"
-        "       framelift --save-range SOURCE --title N --from POS --to POS --out DIR\n"
-        "                 [--format png|jpg] [--prefix P] [--subtitles off|N]\n"
+        "       framelift --save-range SOURCE... --title N|--all-titles --from POS --to POS\n"
+        "                 --out DIR [--format png|jpg] [--prefix P] [--subtitles off|N]\n"
         "                 [--crop off|auto]\n"
-        "       framelift --save-stills SOURCE --title N --per shot|chapter --out DIR\n"
+        "       framelift --save-stills SOURCE... --title N|--all-titles --per shot|chapter\n"
+        "                 --out DIR\n"
         "                 [--format png|jpg] [--prefix P] [--subtitles off|N]\n"
         "                 [--crop off|auto]\n"
         "       framelift --contact-sheet SOURCE --title N --out FILE.png|.jpg\n"
@@ -474,9 +516,16 @@ QString UsageText()
         "                      given) spread evenly over title N (--per even), or one\n"
         "                      tile per shot or chapter, each with its time code.\n"
         "  --title N           the title, 1 to 99\n"
+        "  --all-titles        every title of each SOURCE, each into a folder \"Title NN\"\n"
+        "                      of its own (--save-range: --to past a title's end is\n"
+        "                      its last frame)\n"
+        "  SOURCE...           with several, each disc's images go into a folder of\n"
+        "                      its own inside DIR, named after its volume label\n"
         "  --from, --to POS    HH:MM:SS[.mmm], a time code HH:MM:SS:FF or a frame number\n"
         "  --out DIR           the folder the images go to (made when missing, with\n"
-        "                      its parent); for --contact-sheet the image file\n"
+        "                      its parent); for --contact-sheet the image file.\n"
+        "                      DIR/manifest.csv gains a line for each image saved;\n"
+        "                      frames whose images are already there are skipped\n"
         "  --columns, --rows   the contact sheet's tiles across and down\n"
         "  --format png|jpg    the image format (png when not given)\n"
         "  --prefix P          the start of the images' names (the settings' prefix\n"

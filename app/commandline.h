@@ -2,10 +2,10 @@
 // The command line, parsed into a typed command before anything starts:
 //
 //   framelift [PATH]
-//   framelift --save-range SOURCE --title N --from POS --to POS --out DIR
-//             [--format png|jpg] [--prefix P] [--subtitles off|N]
+//   framelift --save-range SOURCE... --title N|--all-titles --from POS --to POS
+//             --out DIR [--format png|jpg] [--prefix P] [--subtitles off|N]
 //             [--crop off|auto]
-//   framelift --save-stills SOURCE --title N --per shot|chapter --out DIR
+//   framelift --save-stills SOURCE... --title N|--all-titles --per shot|chapter --out DIR
 //             [--format png|jpg] [--prefix P] [--subtitles off|N]
 //             [--crop off|auto]
 //   framelift --contact-sheet SOURCE --title N --out FILE.png|.jpg
@@ -42,8 +42,12 @@ enum class CommandKind {
 // --save-range: checked as far as it can be without the disc. The positions
 // stay text: they become frame numbers once the disc's frame rate is known.
 struct SaveRangeCommand {
-    QString source;      // an ISO file, a VIDEO_TS folder (or a file in it) or a drive device
-    int title = 0;       // 1 to 99
+    // Each an ISO file, a VIDEO_TS folder (or a file in it) or a drive
+    // device; with more than one, each disc's images go to a folder of its
+    // own inside outFolder.
+    QStringList sources;
+    int title = 0;       // 1 to 99; 0 with allTitles
+    bool allTitles = false; // every title, each into a folder of its own
     QString from, to;    // positions as ParsePosition reads them
     QString outFolder;
     ImageFormat format = ImageFormat::Png;
@@ -54,8 +58,9 @@ struct SaveRangeCommand {
 
 // --save-stills: one image per shot or chapter of a title.
 struct SaveStillsCommand {
-    QString source;
-    int title = 0;
+    QStringList sources; // as SaveRangeCommand's
+    int title = 0;       // 0 with allTitles
+    bool allTitles = false;
     StillsPer per = StillsPer::Shot;
     QString outFolder;
     ImageFormat format = ImageFormat::Png;

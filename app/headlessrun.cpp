@@ -91,6 +91,17 @@ QString NoSuchTitleText(const DiscStructure& structure, int title)
 
 OpenedTitle OpenTitle(const QString& source, int title)
 {
+    OpenedTitle opened = OpenDisc(source);
+    if (opened.status != 0)
+        return opened;
+    opened.title = opened.structure.Title(title);
+    if (!opened.title)
+        opened.status = BadCommand(NoSuchTitleText(opened.structure, title));
+    return opened;
+}
+
+OpenedTitle OpenDisc(const QString& source)
+{
     OpenedTitle opened;
     opened.source = ResolveDisc(source);
     if (!opened.source.ok()) {
@@ -98,13 +109,8 @@ OpenedTitle OpenTitle(const QString& source, int title)
         return opened;
     }
     opened.structure = ReadDiscStructure(opened.source.path);
-    if (!opened.structure.ok()) {
+    if (!opened.structure.ok())
         opened.status = Failure(DiscFailureText(opened.structure.error, opened.structure.detail));
-        return opened;
-    }
-    opened.title = opened.structure.Title(title);
-    if (!opened.title)
-        opened.status = BadCommand(NoSuchTitleText(opened.structure, title));
     return opened;
 }
 

@@ -44,6 +44,8 @@ struct OpenedTitle {
     bool ok() const { return title != nullptr; }
 };
 OpenedTitle OpenTitle(const QString& source, int title);
+// The disc alone: title stays null, status is 0 when it opened.
+OpenedTitle OpenDisc(const QString& source);
 
 // What every command that saves images asks alike: where, in which format,
 // under which prefix (empty: the settings'), with which subtitle stream

@@ -3,6 +3,7 @@
 #include "app/endsignals.h"
 #include "app/headlessrun.h"
 #include "app/subtitleoption.h"
+#include "app/titlebatch.h"
 #include "capture/framejob.h"
 #include "capture/imagewriter.h"
 #include "disc/discsource.h"
@@ -25,28 +26,19 @@ QString Stretches(StillsPer per, qint64 n)
     return n == 1 ? QStringLiteral("1 chapter") : QStringLiteral("%1 chapters").arg(n);
 }
 
-} // namespace
-
-int RunSaveStills(int argc, char** argv, const SaveStillsCommand& command)
+// The stills of one title into folder.
+int SaveStillsOfTitle(const SaveStillsCommand& command, const OpenedTitle& opened, const QString& folder,
+                      EndSignals& endSignals, ImageManifest& manifest, BatchTotals& totals, bool& stop)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Framelift"));
-    EndSignals endSignals;
-
-    const OpenedTitle opened = OpenTitle(command.source, command.title);
-    if (!opened.ok())
-        return opened.status;
     FrameJobPlan plan;
     plan.stills = command.per;
-    if (const int status = FillSavePlan(plan, opened, {command.outFolder, command.format,
+    if (const int status = FillSavePlan(plan, opened, {folder, command.format,
                                                        command.prefix, command.subtitles, command.crop}))
         return status;
+    plan.alreadySaved = FramesAlreadySaved(folder, plan.request.discLabel, plan.title);
 
-    ImageWriter writer(8, ImageWriter::DefaultWorkers, nullptr, ImageWriter::Priority::Normal);
-    FrameJob job(writer, plan);
-    FrameJobResult result;
     QElapsedTimer sinceLine;
-    QObject::connect(&job, &FrameJob::progressed, &app, [&](const FrameJobProgress& p) {
+    const JobOutcome outcome = RunFrameJob(plan, endSignals, manifest, [&](const FrameJobProgress& p) {
         if (sinceLine.isValid() && sinceLine.elapsed() < kProgressMs)
             return;
         sinceLine.start();
@@ -57,17 +49,9 @@ int RunSaveStills(int argc, char** argv, const SaveStillsCommand& command)
         else if (p.total >= 0)
             Say(QStringLiteral("%1 of %2 stills saved").arg(p.saved).arg(p.total));
     });
-    QObject::connect(&job, &FrameJob::finished, &app, [&](const FrameJobResult& r) {
-        result = r;
-        QCoreApplication::quit();
-    });
-    bool interrupted = false;
-    QObject::connect(&endSignals, &EndSignals::EndRequested, &app, [&] {
-        interrupted = true;
-        job.Cancel();
-    });
-    job.Start();
-    app.exec();
+    const FrameJobResult& result = outcome.result;
+    totals.Add(result);
+    stop = outcome.interrupted;
 
     // Shots or chapters without a still are told, whatever else ended the run.
     const QString without = result.withoutStill == 0
@@ -85,7 +69,8 @@ int RunSaveStills(int argc, char** argv, const SaveStillsCommand& command)
                              .arg(result.saved)
                              .arg(Stretches(command.per, result.stretches))
                              .arg(plan.title)
-                             .arg(plan.request.folder);
+                             .arg(plan.request.folder)
+        + SkippedText(result.skipped);
     switch (result.end) {
     case FrameJobEnd::Done:
         if (!without.isEmpty())
@@ -98,15 +83,36 @@ int RunSaveStills(int argc, char** argv, const SaveStillsCommand& command)
     case FrameJobEnd::DiscFailed:
         return Failure(DiscFailureText(result.discError, result.detail));
     case FrameJobEnd::SaveFailed:
+        stop = true; // the next title would go to the same disk
         return Failure(SaveFailureText(result.saveFailure));
     case FrameJobEnd::Cancelled:
         break;
     }
     if (!gaps.isEmpty())
         Say(gaps);
+    stop = true;
     return Failure(QStringLiteral("%1: %2 stills saved before it stopped")
-                       .arg(interrupted ? QStringLiteral("interrupted") : QStringLiteral("cancelled"))
+                       .arg(outcome.interrupted ? QStringLiteral("interrupted") : QStringLiteral("cancelled"))
                        .arg(result.saved));
+}
+
+} // namespace
+
+int RunSaveStills(int argc, char** argv, const SaveStillsCommand& command)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Framelift"));
+    EndSignals endSignals;
+    ImageManifest manifest(command.outFolder);
+    BatchTotals totals;
+    const int status = ForEachTitle({command.sources, command.title, command.outFolder},
+                                    [&](const OpenedTitle& opened, const QString& folder, bool& stop) {
+                                        return SaveStillsOfTitle(command, opened, folder, endSignals, manifest,
+                                                                 totals, stop);
+                                    });
+    totals.SayTotal(QStringLiteral("stills"));
+    const int manifestStatus = ManifestStatus(manifest);
+    return status != 0 ? status : manifestStatus;
 }
 
 } // namespace framelift

@@ -27,6 +27,7 @@ struct FrameJob::State {
     qint64 committed = 0;           // of those, the ones whose turn is over
     qint64 returnedCalls = 0;       // writer calls that have left the job
     quint64 saved = 0;
+    quint64 skipped = 0;            // frames already saved by an earlier run, not handed over
     bool lost = false;              // an image could not be saved
     bool readerDone = false;
     bool finishedSent = false;
@@ -82,7 +83,7 @@ struct FrameJob::State {
         else if (end != OpenEnd)
             p.total = std::max<qint64>(0, end - first + 1);
         const qint64 known = p.total >= 0 ? p.total : stills ? 0 : std::max<qint64>(0, allowed - first + 1);
-        p.waiting = quint64(std::max<qint64>(0, known - qint64(saved) - missing()));
+        p.waiting = quint64(std::max<qint64>(0, known - qint64(saved) - qint64(skipped) - missing()));
         const double seconds = std::chrono::duration<double>(Clock::now() - startedAt).count();
         if (saved > 0 && seconds > 0)
             p.secondsLeft = double(p.waiting) / (double(saved) / seconds);
@@ -94,6 +95,7 @@ struct FrameJob::State {
         FrameJobResult r;
         r.end = lost ? FrameJobEnd::SaveFailed : readerEnd;
         r.saved = saved;
+        r.skipped = skipped;
         const qint64 end = knownLast();
         if (stills)
             r.total = r.end == FrameJobEnd::Done && listed >= 0 ? listed : submitted;
@@ -283,6 +285,15 @@ FrameJob::Handed FrameJob::Submit(DecodedFrame& frame, CaptureRequest& request)
     if (writer_.failures() != d->writerFailures) {
         EndReading(FrameJobEnd::SaveFailed);
         return Handed::Ended;
+    }
+    if (plan_.alreadySaved.count(frame.info.frame)) {
+        std::lock_guard lock(d->mutex);
+        const qint64 end = d->knownLast();
+        if (!plan_.stills && end != OpenEnd && frame.info.frame > end)
+            return Handed::PastEnd;
+        ++d->skipped;
+        d->next = std::max(d->next, frame.info.frame + 1);
+        return Handed::Yes;
     }
     request.info = frame.info;
     request.crop = frame.crop;

@@ -32,6 +32,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace framelift {
@@ -52,6 +53,9 @@ struct FrameJobPlan {
     // Auto: every still shows the title's picture without its black bars,
     // found once before the first frame is read.
     CropMode crop = CropMode::Off;
+    // Frames already saved by an earlier run (their images name them):
+    // read as any other, but not saved again; counted as skipped.
+    std::set<qint64> alreadySaved;
 };
 
 struct FrameJobProgress {
@@ -82,6 +86,7 @@ enum class FrameJobEnd {
 struct FrameJobResult {
     FrameJobEnd end = FrameJobEnd::Done;
     quint64 saved = 0;
+    quint64 skipped = 0;       // frames of plan.alreadySaved met, not saved again
     qint64 total = 0;          // frames the stretch held in the end
     qint64 titleFrames = -1;   // frames in the title; -1 when it could not be opened
     DiscError discError = DiscError::None;

@@ -79,9 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (reply)
             Fail("a save-range prints a reply");
         const SaveRangeCommand& r = c.saveRange;
-        if (!IsCleanAbsolute(r.source) || !Exists(r.source) || !IsCleanAbsolute(r.outFolder))
-            Fail("a save-range with a source or folder that is not absolute");
-        if (r.title < 1 || r.title > 99)
+        if (r.sources.isEmpty() || !IsCleanAbsolute(r.outFolder))
+            Fail("a save-range without a source or with a folder that is not absolute");
+        for (const QString& source : r.sources) {
+            if (!IsCleanAbsolute(source) || !Exists(source))
+                Fail("a save-range with a source that is not absolute");
+        }
+        if (r.allTitles ? r.title != 0 : r.title < 1 || r.title > 99)
             Fail("a save-range with a title outside 1 to 99");
         if (!IsPosition(r.from) || !IsPosition(r.to))
             Fail("a save-range with a position that is none");

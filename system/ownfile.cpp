@@ -1,13 +1,17 @@
 #include "system/ownfile.h"
 
+#include "system/pathbytes.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,7 +109,7 @@ int OpenRegularForReading(const QByteArray& path, OwnFileStatus* status, QString
 // a regular file at the end is refused.
 bool ResolveForWriting(const QString& path, QByteArray* target, QString* reason)
 {
-    QByteArray current = QFile::encodeName(path);
+    QByteArray current = PathBytes(path);
     for (int step = 0; step < kMaxLinkSteps; ++step) {
         struct stat st {};
         if (::lstat(current.constData(), &st) != 0) {
@@ -218,7 +222,7 @@ OwnFileRead ReadOwnFile(const QString& path, qint64 maxBytes,
                         const std::function<bool(const QByteArray&, bool)>& enough)
 {
     OwnFileRead result;
-    Fd fd(OpenRegularForReading(QFile::encodeName(path), &result.status, &result.reason));
+    Fd fd(OpenRegularForReading(PathBytes(path), &result.status, &result.reason));
     if (fd.get() < 0)
         return result;
     // Small chunks first: a normal file is read in one, and a long line
@@ -262,13 +266,13 @@ OwnFileRead ReadOwnFile(const QString& path, qint64 maxBytes,
 bool IsOwnRegularFile(const QString& path)
 {
     struct stat st {};
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.isEmpty() && ::stat(PathBytes(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 QString OwnFileKind(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(PathBytes(path).constData(), &st) != 0)
         return QStringLiteral("missing");
     return KindOf(st.st_mode);
 }
@@ -281,9 +285,37 @@ bool ReplaceOwnFile(const QString& path, const QByteArray& bytes, QString* reaso
     return WriteBesideAndRename(target, bytes, reason);
 }
 
-bool AppendOwnFile(const QString& path, const QByteArray& bytes, QString* reason)
+namespace {
+
+// Holds an flock until it goes.
+class FileLock {
+public:
+    explicit FileLock(int fd)
+        : fd_(fd)
+    {
+        int r;
+        do {
+            r = ::flock(fd_, LOCK_EX);
+        } while (r != 0 && errno == EINTR);
+        held_ = r == 0;
+    }
+    ~FileLock()
+    {
+        if (held_)
+            (void)::flock(fd_, LOCK_UN);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+bool Append(const QString& path, const QByteArray& bytes, const QByteArray* firstRecord, QString* reason)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = PathBytes(path);
     struct stat st {};
     if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
         SetReason(reason, NotRegularReason(st.st_mode));
@@ -298,11 +330,40 @@ bool AppendOwnFile(const QString& path, const QByteArray& bytes, QString* reason
         SetReason(reason, NotRegularReason(st.st_mode));
         return false;
     }
+    QByteArray record = bytes;
+    std::optional<FileLock> lock;
+    if (firstRecord) {
+        lock.emplace(fd.get());
+        if (!lock->held()) {
+            SetReason(reason, ErrnoText(errno));
+            return false;
+        }
+        // Under the lock the size is the file's own: nobody else appends meanwhile.
+        if (::fstat(fd.get(), &st) != 0) {
+            SetReason(reason, ErrnoText(errno));
+            return false;
+        }
+        if (st.st_size == 0) {
+            record = *firstRecord + bytes;
+        } else {
+            // A record torn by a crash (of the system: a process's own write
+            // is whole or taken back) is closed, so this one starts a line.
+            char lastByte = '\n';
+            const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (reader >= 0) {
+                if (::pread(reader, &lastByte, 1, st.st_size - 1) != 1)
+                    lastByte = '\n';
+                ::close(reader);
+            }
+            if (lastByte != '\n')
+                record = "\r\n" + bytes;
+        }
+    }
     ssize_t n;
     do {
-        n = ::write(fd.get(), bytes.constData(), size_t(bytes.size()));
+        n = ::write(fd.get(), record.constData(), size_t(record.size()));
     } while (n < 0 && errno == EINTR);
-    if (n == bytes.size())
+    if (n == record.size())
         return true;
     const int error = n < 0 ? errno : ENOSPC;
     if (n > 0) {
@@ -315,6 +376,18 @@ bool AppendOwnFile(const QString& path, const QByteArray& bytes, QString* reason
     return false;
 }
 
+} // namespace
+
+bool AppendOwnFile(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    return Append(path, bytes, nullptr, reason);
+}
+
+bool AppendSharedRecord(const QString& path, const QByteArray& record, const QByteArray& firstRecord, QString* reason)
+{
+    return Append(path, record, &firstRecord, reason);
+}
+
 bool BackUpOwnFile(const QString& path, const QString& backupPath, QString* reason)
 {
     QByteArray backup;
@@ -322,7 +395,7 @@ bool BackUpOwnFile(const QString& path, const QString& backupPath, QString* reas
         return false;
     OwnFileStatus status;
     QString why;
-    Fd in(OpenRegularForReading(QFile::encodeName(path), &status, &why));
+    Fd in(OpenRegularForReading(PathBytes(path), &status, &why));
     if (in.get() < 0) {
         SetReason(reason, why);
         return false;

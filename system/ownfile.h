@@ -52,6 +52,18 @@ bool ReplaceOwnFile(const QString& path, const QByteArray& bytes, QString* reaso
 // write (a full disk) is taken back, so the file only ever gains whole records.
 bool AppendOwnFile(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
+// Appends one record to a file that several processes append to at once
+// (the manifest of saved images), as AppendOwnFile does, but under an
+// exclusive flock of the file: the check whether the file is still empty
+// (then firstRecord, a header, goes first, once), the write and the taking
+// back of a short write are one step for every process that appends this
+// way, so no process ever truncates another's record or writes a second
+// header. O_APPEND alone would keep whole writes apart, but not the header
+// check or the taking back. A record after a torn last line (a crash of the
+// system) starts on a line of its own.
+bool AppendSharedRecord(const QString& path, const QByteArray& record, const QByteArray& firstRecord,
+                        QString* reason = nullptr);
+
 // Keeps a copy of the regular file at path as backupPath (replacing an older
 // backup that is a regular file). False, with the reason, when it cannot.
 bool BackUpOwnFile(const QString& path, const QString& backupPath, QString* reason = nullptr);

@@ -71,7 +71,7 @@ TEST(CommandLine, SaveRangeTable)
                               "--out", "shots"};
     const CommandLine plain = Parse(base);
     ASSERT_EQ(plain.kind, CommandKind::SaveRange) << plain.error.toStdString();
-    EXPECT_EQ(plain.saveRange.source, "/work/movie.iso");
+    EXPECT_EQ(plain.saveRange.sources, QStringList{"/work/movie.iso"});
     EXPECT_EQ(plain.saveRange.title, 1);
     EXPECT_EQ(plain.saveRange.from, "00:00:01");
     EXPECT_EQ(plain.saveRange.to, "250");
@@ -83,7 +83,7 @@ TEST(CommandLine, SaveRangeTable)
     const CommandLine full = Parse({"--out=/tmp/x", "--format", "JPG", "--prefix", "T1_", "--to", "00:00:02:29",
                                     "--from", "00:00:00.500", "--title=99", "--save-range", "/dev/sr0"});
     ASSERT_EQ(full.kind, CommandKind::SaveRange) << full.error.toStdString();
-    EXPECT_EQ(full.saveRange.source, "/dev/sr0");
+    EXPECT_EQ(full.saveRange.sources, QStringList{"/dev/sr0"});
     EXPECT_EQ(full.saveRange.title, 99);
     EXPECT_EQ(full.saveRange.outFolder, "/tmp/x");
     EXPECT_EQ(full.saveRange.format, ImageFormat::Jpeg);
@@ -156,7 +156,7 @@ TEST(CommandLine, SaveRangeTable)
         {{"--title", "2"}, "--title is given more than once"},
         {{"--format", "png", "--format=jpg"}, "--format is given more than once"},
         {{"--prefix"}, "--prefix needs a value"},
-        {{"movie.iso"}, "unexpected argument 'movie.iso'"},
+        {{"gone.iso"}, "the source 'gone.iso' does not exist"}, // a second SOURCE must exist too
         {{"--bogus"}, "unknown option '--bogus'"},
     };
     for (const auto& c : shape) {
@@ -207,7 +207,7 @@ TEST(CommandLine, SaveStillsAndContactSheetTable)
         = Parse({"--save-stills", "movie.iso", "--title", "2", "--per", "chapter", "--out", "stills", "--format", "jpg",
                  "--prefix", "S_"});
     ASSERT_EQ(stills.kind, CommandKind::SaveStills) << stills.error.toStdString();
-    EXPECT_EQ(stills.saveStills.source, "/work/movie.iso");
+    EXPECT_EQ(stills.saveStills.sources, QStringList{"/work/movie.iso"});
     EXPECT_EQ(stills.saveStills.title, 2);
     EXPECT_EQ(stills.saveStills.per, StillsPer::Chapter);
     EXPECT_EQ(stills.saveStills.outFolder, "/work/stills");
@@ -263,6 +263,8 @@ TEST(CommandLine, SaveStillsAndContactSheetTable)
         {{"--contact-sheet", "movie.iso", "--title", "1", "--out", "s.png", "--per", "frame"}, "not even, shot or chapter"},
         {{"--contact-sheet", "movie.iso", "--title", "1", "--out", "s.png", "--format", "jpg"}, "--format is not used with --contact-sheet"},
         {{"--contact-sheet", "movie.iso", "--save-stills", "movie.iso"}, "cannot be given together"},
+        {{"--contact-sheet", "movie.iso", "/dev/sr0", "--title", "1", "--out", "s.png"}, "unexpected argument '/dev/sr0'"},
+        {{"--contact-sheet", "movie.iso", "--all-titles", "--out", "s.png"}, "--all-titles is not used with --contact-sheet"},
         {{"--per", "shot"}, "--per is used only with --save-range, --save-stills or --contact-sheet"},
         {{"--save-range", "movie.iso", "--title", "1", "--from", "0", "--to", "5", "--out", "o", "--per", "shot"},
          "--per is not used with --save-range"},
@@ -311,4 +313,50 @@ TEST(CommandLine, SubtitlesOption)
     ASSERT_EQ(stills.kind, CommandKind::SaveStills) << stills.error.toStdString();
     EXPECT_EQ(stills.saveStills.subtitles, 2);
     EXPECT_TRUE(UsageText().contains("--subtitles off|N"));
+}
+
+// Several SOURCEs and --all-titles, for both commands that save into a folder.
+TEST(CommandLine, SeveralSourcesAndAllTitlesTable)
+{
+    const struct {
+        QStringList args; // after the command
+        QString error;    // "" when it parses
+        QStringList sources;
+        int title;
+        bool all;
+    } cases[] = {
+        {{"movie.iso", "--title", "2"}, "", {"/work/movie.iso"}, 2, false},
+        {{"movie.iso", "--all-titles"}, "", {"/work/movie.iso"}, 0, true},
+        {{"movie.iso", "disc/VIDEO_TS", "/dev/sr0", "--all-titles"}, "",
+         {"/work/movie.iso", "/work/disc/VIDEO_TS", "/dev/sr0"}, 0, true},
+        {{"movie.iso", "--title", "1", "/dev/sr0"}, "", {"/work/movie.iso", "/dev/sr0"}, 1, false},
+        {{"movie.iso", "--all-titles", "--title", "1"}, "--all-titles and --title cannot be given together", {}, 0, false},
+        {{"movie.iso"}, "needs --title or --all-titles", {}, 0, false},
+        {{"movie.iso", "--all-titles=yes"}, "--all-titles takes no value", {}, 0, false},
+        {{"movie.iso", "--all-titles", "--all-titles"}, "--all-titles is given more than once", {}, 0, false},
+        {{"movie.iso", "gone.iso", "--all-titles"}, "the source 'gone.iso' does not exist", {}, 0, false},
+        {{"movie.iso", "", "--title", "1"}, "the source '' does not exist", {}, 0, false},
+    };
+    for (const bool stills : {false, true}) {
+        for (const auto& c : cases) {
+            QStringList args{stills ? "--save-stills" : "--save-range"};
+            args << c.args << "--out" << "o";
+            args << (stills ? QStringList{"--per", "shot"} : QStringList{"--from", "0", "--to", "5"});
+            const CommandLine line = Parse(args);
+            const std::string name = args.join(' ').toStdString();
+            if (!c.error.isEmpty()) {
+                EXPECT_EQ(line.kind, CommandKind::Error) << name;
+                EXPECT_TRUE(line.error.contains(c.error)) << name << ": " << line.error.toStdString();
+                ASSERT_TRUE(ReplyOf(line)) << name;
+                EXPECT_EQ(ReplyOf(line)->exitStatus, kUsageExitStatus) << name;
+                continue;
+            }
+            ASSERT_EQ(line.kind, stills ? CommandKind::SaveStills : CommandKind::SaveRange)
+                << name << ": " << line.error.toStdString();
+            const QStringList sources = stills ? line.saveStills.sources : line.saveRange.sources;
+            EXPECT_EQ(sources, c.sources) << name;
+            EXPECT_EQ(stills ? line.saveStills.title : line.saveRange.title, c.title) << name;
+            EXPECT_EQ(stills ? line.saveStills.allTitles : line.saveRange.allTitles, c.all) << name;
+        }
+    }
 }

@@ -44,6 +44,9 @@ QStringList StrayFiles(const QString& folder, const QString& prefix)
     QStringList stray;
     const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
+        // The runs' own list of what they saved, checked by the manifest tests.
+        if (name == u"manifest.csv")
+            continue;
         if (ImageNumberOf(name, prefix) == 0 || QImage(folder + u'/' + name).isNull())
             stray << name;
     }

@@ -1,0 +1,155 @@
+#include "app/titlebatch.h"
+
+#include "capture/foldernumbering.h"
+#include "capture/imagewriter.h"
+#include "playback/snapshotoptions.h"
+#include "system/filenames.h"
+#include "system/pathbytes.h"
+
+#include <dirent.h>
+
+#include <QCoreApplication>
+
+namespace framelift {
+
+QString TitleFolderName(int title)
+{
+    return SafeFolderName(QStringLiteral("Title %1").arg(title, 2, 10, QLatin1Char('0')));
+}
+
+int ForEachTitle(const TitleBatch& batch,
+                 const std::function<int(const OpenedTitle& opened, const QString& folder, bool& stop)>& save)
+{
+    int status = 0;
+    const auto note = [&status](int s) {
+        if (status == 0)
+            status = s;
+    };
+    bool stop = false;
+    for (const QString& source : batch.sources) {
+        OpenedTitle opened = batch.title > 0 ? OpenTitle(source, batch.title) : OpenDisc(source);
+        if (opened.status != 0) {
+            note(opened.status);
+            continue;
+        }
+        QString discFolder = batch.outFolder;
+        if (batch.sources.size() > 1)
+            discFolder += u'/' + ImageFolderName(DiscLabel(opened.source));
+        std::vector<int> titles;
+        if (batch.title > 0) {
+            titles.push_back(batch.title);
+        } else {
+            for (const TitleInfo& t : opened.structure.titles)
+                titles.push_back(t.number);
+        }
+        for (const int number : titles) {
+            opened.title = opened.structure.Title(number);
+            QString folder = discFolder;
+            if (batch.title == 0)
+                folder += u'/' + TitleFolderName(number);
+            // The image folder is made by the writer with its parent; the
+            // levels above it here, so --out itself keeps that rule.
+            CaptureFailure failure;
+            if ((folder != batch.outFolder && !MakeImageFolder(batch.outFolder, &failure))
+                || (discFolder != batch.outFolder && folder != discFolder && !MakeImageFolder(discFolder, &failure))) {
+                note(Failure(SaveFailureText(failure)));
+                return status;
+            }
+            note(save(opened, folder, stop));
+            if (stop)
+                return status;
+        }
+    }
+    return status;
+}
+
+std::set<qint64> FramesAlreadySaved(const QString& folder, const QString& discLabel, int title)
+{
+    std::set<qint64> frames;
+    // Listed by the names' own bytes, which need not be UTF-8.
+    DIR* dir = ::opendir(PathBytes(folder).constData());
+    if (!dir)
+        return frames; // no folder yet: nothing saved
+    QStringList names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = PathFromBytes(entry->d_name);
+        if (!name.startsWith(u'.') && (name.endsWith(QLatin1String(".png")) || name.endsWith(QLatin1String(".jpg"))))
+            names << name;
+    }
+    ::closedir(dir);
+    for (const QString& name : names) {
+        // Only regular files are read (ReadOwnFile): a FIFO by such a name holds nothing up.
+        const ImageMetadata metadata = ReadImageFileMetadata(folder + u'/' + name);
+        if (MetadataValue(metadata, QStringLiteral("Framelift Disc")) != discLabel
+            || MetadataValue(metadata, QStringLiteral("Framelift Title")) != QString::number(title))
+            continue;
+        bool ok = false;
+        const qint64 frame = MetadataValue(metadata, QStringLiteral("Framelift Frame")).toLongLong(&ok);
+        if (ok && frame >= 0)
+            frames.insert(frame);
+    }
+    return frames;
+}
+
+JobOutcome RunFrameJob(const FrameJobPlan& plan, EndSignals& endSignals, ImageManifest& manifest,
+                       const std::function<void(const FrameJobProgress&)>& progress)
+{
+    JobOutcome outcome;
+    {
+        // Saving is all this run does: the encoders need not give way to anything.
+        ImageWriter writer(8, ImageWriter::DefaultWorkers, nullptr, ImageWriter::Priority::Normal);
+        // Called on the writer's thread right after the image got its name,
+        // so its line follows it at once, whatever ends the run; the writer
+        // is gone (its threads joined) before the manifest is asked about.
+        QObject::connect(
+            &writer, &ImageWriter::imageSaved, &writer,
+            [&manifest](const QString& path, const FrameInfo&) { manifest.Add(path); }, Qt::DirectConnection);
+        FrameJob job(writer, plan);
+        QObject::connect(&job, &FrameJob::progressed, &job, progress);
+        QObject::connect(&job, &FrameJob::finished, &job, [&outcome](const FrameJobResult& r) {
+            outcome.result = r;
+            QCoreApplication::quit();
+        });
+        QObject::connect(&endSignals, &EndSignals::EndRequested, &job, [&outcome, &job] {
+            outcome.interrupted = true;
+            job.Cancel(); // what was handed over is still saved whole
+        });
+        if (endSignals.Received()) {
+            outcome.interrupted = true;
+            job.Cancel();
+        }
+        job.Start();
+        QCoreApplication::exec();
+    }
+    return outcome;
+}
+
+void BatchTotals::Add(const FrameJobResult& result)
+{
+    ++titles;
+    saved += result.saved;
+    skipped += result.skipped;
+}
+
+void BatchTotals::SayTotal(const QString& what) const
+{
+    if (titles > 1)
+        Say(QStringLiteral("%1 %2 saved from %3 titles in all").arg(saved).arg(what).arg(titles) + SkippedText(skipped));
+}
+
+QString SkippedText(quint64 skipped)
+{
+    if (skipped == 0)
+        return QString();
+    return QStringLiteral(", %1 already saved and skipped").arg(skipped);
+}
+
+int ManifestStatus(const ImageManifest& manifest)
+{
+    const QString problem = manifest.Problem();
+    if (problem.isEmpty())
+        return 0;
+    return Failure(QStringLiteral("the manifest %1 lacks lines: %2").arg(manifest.Path(), problem));
+}
+
+} // namespace framelift
