@@ -59,7 +59,7 @@ int SaveRangeOfTitle(const SaveRangeCommand& command, const OpenedTitle& opened,
     if (const int status = FillSavePlan(plan, opened, {folder, command.format,
                                                        command.prefix, command.subtitles, command.crop}))
         return status;
-    plan.alreadySaved = FramesAlreadySaved(folder, plan.request.discLabel, plan.title);
+    plan.alreadySaved = FramesAlreadySaved(folder, plan.request.discLabel, plan.title, plan.request.format);
 
     QElapsedTimer sinceLine; // the first count is said at once, then one a second
     const JobOutcome outcome = RunFrameJob(plan, endSignals, manifest, [&](const FrameJobProgress& p) {

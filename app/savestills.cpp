@@ -35,7 +35,7 @@ int SaveStillsOfTitle(const SaveStillsCommand& command, const OpenedTitle& opene
     if (const int status = FillSavePlan(plan, opened, {folder, command.format,
                                                        command.prefix, command.subtitles, command.crop}))
         return status;
-    plan.alreadySaved = FramesAlreadySaved(folder, plan.request.discLabel, plan.title);
+    plan.alreadySaved = FramesAlreadySaved(folder, plan.request.discLabel, plan.title, plan.request.format);
 
     QElapsedTimer sinceLine;
     const JobOutcome outcome = RunFrameJob(plan, endSignals, manifest, [&](const FrameJobProgress& p) {

@@ -63,8 +63,9 @@ int ForEachTitle(const TitleBatch& batch,
     return status;
 }
 
-std::set<qint64> FramesAlreadySaved(const QString& folder, const QString& discLabel, int title)
+std::set<qint64> FramesAlreadySaved(const QString& folder, const QString& discLabel, int title, ImageFormat format)
 {
+    const QString extension = ImageExtension(format);
     std::set<qint64> frames;
     // Listed by the names' own bytes, which need not be UTF-8.
     DIR* dir = ::opendir(PathBytes(folder).constData());
@@ -73,7 +74,7 @@ std::set<qint64> FramesAlreadySaved(const QString& folder, const QString& discLa
     QStringList names;
     while (const dirent* entry = ::readdir(dir)) {
         const QString name = PathFromBytes(entry->d_name);
-        if (!name.startsWith(u'.') && (name.endsWith(QLatin1String(".png")) || name.endsWith(QLatin1String(".jpg"))))
+        if (!name.startsWith(u'.') && name.endsWith(extension))
             names << name;
     }
     ::closedir(dir);

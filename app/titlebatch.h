@@ -36,9 +36,11 @@ struct TitleBatch {
 int ForEachTitle(const TitleBatch& batch,
                  const std::function<int(const OpenedTitle& opened, const QString& folder, bool& stop)>& save);
 
-// The frames of title in folder that an earlier run saved: images there
-// whose metadata names that frame of that disc (by its label) and title.
-std::set<qint64> FramesAlreadySaved(const QString& folder, const QString& discLabel, int title);
+// The frames of title in folder that an earlier run saved in format:
+// images there of that format whose metadata names that frame of that disc
+// (by its label) and title. A run saving JPG does not count a PNG of the
+// frame as its own, so runs in both formats into one folder each save all.
+std::set<qint64> FramesAlreadySaved(const QString& folder, const QString& discLabel, int title, ImageFormat format);
 
 // One frame job to its end: each image it saves gets its manifest line once
 // it is whole under its name, and every line is written when this returns.

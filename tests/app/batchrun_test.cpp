@@ -235,6 +235,12 @@ TEST(BatchRuns, ARerunSavesOnlyTheFramesNotThereAndSaysSo)
     EXPECT_EQ(frames, QList<qint64>({100, 101, 102, 103, 104, 105, 106, 107, 108, 109}));
     EXPECT_EQ(ReadManifest(out).lines.size(), 12); // ten, and the two saved again
 
+    // The same frames asked for as JPG are saved as JPG: a PNG is not that image.
+    const Headless::Result jpeg = h.run(args + QStringList{"--format", "jpg"});
+    ASSERT_EQ(jpeg.status, 0) << jpeg.err.toStdString();
+    EXPECT_TRUE(jpeg.err.contains("10 images saved")) << jpeg.err.toStdString();
+    EXPECT_FALSE(jpeg.err.contains("skipped")) << jpeg.err.toStdString();
+
     // Stills are skipped the same way.
     const QStringList stills{"--save-stills", kFixtures + "/movie.iso", "--title", "1", "--per", "chapter",
                              "--out", h.folder.file("stills")};
