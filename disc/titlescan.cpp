@@ -22,6 +22,9 @@ constexpr float kLookContrast = 4.0f;
 constexpr float kLookChange = 6.0f;
 constexpr float kLookOverUsual = 1.6f;
 constexpr int kUsualReach = 6;
+// A frame read one by one looks like its key picture when its brightness
+// and contrast are this close.
+constexpr float kSameLook = 2.0f;
 // A group read one by one starts this many frames before its key picture:
 // the shot finder weighs a frame's change against the two frames each side.
 constexpr qint64 kContext = 2;
@@ -198,14 +201,35 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
         reader.SetOptions(quick);
     }
     dense.reserve(depth == ScanDepth::EveryFrame ? size_t(std::max<qint64>(0, total)) : 0);
-    for (const Stretch& s : closer) {
-        Reading reading{reader, cancel, {}};
-        if (!reader.Seek(s.first)) {
-            if (!failed()) {
-                scan.error = DiscError::ReadFailed;
-                scan.detail = QStringLiteral("frame %1 cannot be reached").arg(s.first);
+    // A key picture the disc gives no time stamp is numbered by counting
+    // on, which the pictures skipped before it can put off: where the frame
+    // read one by one under its number does not look like it, the reading
+    // goes on to the next key picture.
+    auto keyAt = [&](qint64 frame) -> const FrameMeasure* {
+        const auto it = std::lower_bound(keys.begin(), keys.end(), frame,
+                                         [](const FrameMeasure& m, qint64 f) { return m.frame < f; });
+        return it != keys.end() && it->frame == frame ? &*it : nullptr;
+    };
+    auto nextKeyAfter = [&](qint64 frame) -> qint64 {
+        const auto it = std::upper_bound(keys.begin(), keys.end(), frame,
+                                         [](qint64 f, const FrameMeasure& m) { return f < m.frame; });
+        return it != keys.end() ? it->frame : total - 1;
+    };
+    Reading reading{reader, cancel, {}};
+    qint64 readUpTo = -1;
+    for (Stretch s : closer) {
+        if (s.last <= readUpTo)
+            continue;
+        if (s.first > readUpTo + 1) {
+            reading.measurer.Forget();
+            reading.lastFrame = -1;
+            if (!reader.Seek(s.first)) {
+                if (!failed()) {
+                    scan.error = DiscError::ReadFailed;
+                    scan.detail = QStringLiteral("frame %1 cannot be reached").arg(s.first);
+                }
+                return finish();
             }
-            return finish();
         }
         for (;;) {
             if (reading.Cancelled()) {
@@ -214,15 +238,24 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
                 return finish();
             }
             const std::optional<FrameMeasure> m = reading.Next();
-            if (!m || m->frame > s.last)
+            if (!m)
                 break;
             dense.push_back(*m);
+            readUpTo = m->frame;
             if (depth == ScanDepth::EveryFrame && progress && m->frame >= nextProgress) {
                 progress(m->frame, total);
                 nextProgress = m->frame + kProgressEvery;
             }
-            if (m->frame == s.last)
+            if (m->frame >= s.last) {
+                const FrameMeasure* key = keyAt(m->frame);
+                if (key && (std::abs(key->brightness - m->brightness) > kSameLook
+                            || std::abs(key->contrast - m->contrast) > kSameLook)
+                    && nextKeyAfter(m->frame) > m->frame) {
+                    s.last = nextKeyAfter(m->frame);
+                    continue;
+                }
                 break;
+            }
         }
         if (failed())
             return finish();
