@@ -31,8 +31,6 @@ void MainForm::ApplyCaptions()
     auto T = [this](const char* key) { return lang_.Text(QString::fromLatin1(key)); };
     mediaActionsTitle->setText(T("01"));
     editTitle->setText(T("02"));
-    settings_.OkCaption = T("03");
-    settings_.CancelCaption = T("04");
     fileMenu->setTitle(T("10"));
     openMenu->setTitle(T("11"));
     exitCommand->setText(T("12"));
@@ -56,13 +54,13 @@ void MainForm::ApplyCaptions()
     // when it comes into existence here.
     if (!aboutForm)
         aboutForm = new AboutForm(lang_, windowIcon(), this);
-    aboutForm->cmdOK->setText(settings_.OkCaption);
+    aboutForm->cmdOK->setText(lang_.OkCaption());
 
     if (!optionsDialog)
         optionsDialog = new OptionsDialog(settings_, lang_, [this] { return DiscShowing(); }, this);
     OptionsDialog& o = *optionsDialog;
-    o.OKButton->setText(settings_.OkCaption);
-    o.CancelButton->setText(settings_.CancelCaption);
+    o.OKButton->setText(lang_.OkCaption());
+    o.CancelButton->setText(lang_.CancelCaption());
     o.setWindowTitle(T("70"));
     o.languageFrame->setTitle(T("71"));
     o.languageLabel->setText(T("72"));
@@ -82,8 +80,8 @@ void MainForm::ApplyCaptions()
     d.requestLabel->setText(T("91"));
     d.Check1->setText(T("92"));
     d.millisecondsLabel->setText(T("80"));
-    d.OKButton->setText(settings_.OkCaption);
-    d.CancelButton->setText(settings_.CancelCaption);
+    d.OKButton->setText(lang_.OkCaption());
+    d.CancelButton->setText(lang_.CancelCaption());
 }
 
 QString MainForm::TipKey(QWidget* control) const

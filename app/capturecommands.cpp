@@ -4,6 +4,7 @@
 #include "capture/foldernumbering.h"
 #include "capture/framesource.h"
 #include "capture/imageencoder.h"
+#include "playback/playbackstate.h"
 #include "playback/player.h"
 #include "playback/snapshotoptions.h"
 #include "system/ui.h"
@@ -17,12 +18,13 @@
 
 namespace framelift {
 
-CaptureCommands::CaptureCommands(Player& player, Settings& settings, const LanguageReader& lang, QMenu* fileMenu,
+CaptureCommands::CaptureCommands(Player& player, Settings& settings, const LanguageReader& lang, const PlaybackState& state, QMenu* fileMenu,
                                  QAction* before, QMenu* editMenu, QWidget* window)
     : QObject(window)
     , player_(player)
     , settings_(settings)
     , lang_(lang)
+    , state_(state)
     , editMenu_(editMenu)
 {
     editMenu->addSeparator();
@@ -58,12 +60,12 @@ bool CaptureCommands::CopyFrame()
 
 bool CaptureCommands::OpenImageFolder()
 {
-    if (settings_.CurrentDrive.isEmpty()) {
+    if (!state_.HasDisc()) {
         ui().message(lang_.Text(QStringLiteral("124")), QString(), MsgIcon::Information);
         return false;
     }
     // Made like the capture makes it, so the folder can be opened before the first image.
-    const QString folder = ImageFolderPath(settings_);
+    const QString folder = ImageFolderPath(settings_, state_.discLabel());
     CaptureFailure failure;
     if (!MakeImageFolder(folder, &failure)) {
         ui().message(lang_.Text(QStringLiteral("125")) + u'\n' + failure.folder + u'\n' + failure.detail, QString(),

@@ -14,6 +14,7 @@ class QWidget;
 
 namespace framelift {
 
+class PlaybackState;
 class Player;
 
 class CaptureCommands : public QObject {
@@ -22,7 +23,7 @@ public:
     // The items go into the menus given: Copy Frame at the end of the Edit
     // menu (which covers it while no disc plays), Open Image Folder into the
     // File menu before `before`. window takes the shortcut.
-    CaptureCommands(Player& player, Settings& settings, const LanguageReader& lang, QMenu* fileMenu,
+    CaptureCommands(Player& player, Settings& settings, const LanguageReader& lang, const PlaybackState& state, QMenu* fileMenu,
                     QAction* before, QMenu* editMenu, QWidget* window);
 
     QAction* copyFrame = nullptr;
@@ -38,6 +39,7 @@ private:
     Player& player_;
     Settings& settings_;
     const LanguageReader& lang_;
+    const PlaybackState& state_;
     QMenu* editMenu_;
 };
 

@@ -40,7 +40,9 @@ QString WhyNoDisc(const DiscSource& source, const LanguageReader& lang)
 
 void MainForm::FileMenuOpening()
 {
-    const int count = ListOpticalDrives(DriveCaptions, settings_.DriveNames, lang_.Text(QStringLiteral("06")), driveSource);
+    QStringList driveNames = transport_->state().driveNames();
+    const int count = ListOpticalDrives(DriveCaptions, driveNames, lang_.Text(QStringLiteral("06")), driveSource);
+    transport_->SetDriveNames(driveNames);
     while (dvdsList.size() > 1)
         delete dvdsList.takeLast();
     if (count == 0) {
@@ -76,7 +78,7 @@ void MainForm::DvdsListClick(int index)
         return;
     // An item without a drive name ends in the opening's failure path, and
     // so does a drive the resolver refuses, with its reason.
-    const QString drive = settings_.DriveNames.value(index);
+    const QString drive = transport_->state().driveNames().value(index);
     transport_->OpenMedia(ResolveDisc(drive), DiscLabelFromCaption(caption, drive));
 }
 
@@ -133,7 +135,7 @@ void MainForm::dropEvent(QDropEvent* event)
 
 bool MainForm::DiscShowing() const
 {
-    return !settings_.CurrentDrive.isEmpty() && logoHide->isHidden();
+    return transport_->state().HasDisc() && logoHide->isHidden();
 }
 
 QString MainForm::AskInterval()

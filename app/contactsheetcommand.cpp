@@ -58,7 +58,7 @@ bool ContactSheetCommand::Open()
         plan.crop = navigation->Crop();
     // The disc's label names nothing here: the sheet goes into the disc's
     // image folder under a name of the program's own.
-    const QString file = ImageFolderPath(settings_) + u'/'
+    const QString file = ImageFolderPath(settings_, state_.discLabel()) + u'/'
         + SafeFolderName(QStringLiteral("Contact sheet title %1").arg(plan.title)) + QStringLiteral(".png");
     dialog_ = new ContactSheetDialog(lang_, plan, file, window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);

@@ -69,7 +69,7 @@ void EachFrameCapture::Toggle()
     plan.title = frame.info.title;
     plan.first = frame.info.frame;
     plan.last = FrameJob::OpenEnd;
-    plan.request = CaptureRequestOf(settings_);
+    plan.request = CaptureRequestOf(settings_, state_.discLabel());
     // The frames are saved as the player shows them.
     if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_)) {
         plan.reader.deinterlace = navigation->Deinterlace();

@@ -104,7 +104,7 @@ MainForm::MainForm(Settings& settings, std::unique_ptr<Player> player, QWidget* 
         return dialog.selectedFiles().first();
     };
     ConnectControls();
-    captureCommands = new CaptureCommands(*player_, settings_, lang_, fileMenu, separator1, editMenu, this);
+    captureCommands = new CaptureCommands(*player_, settings_, lang_, transport_->state(), fileMenu, separator1, editMenu, this);
     frameCommands = new FrameCommands(*player_, settings_, lang_, *transport_, editMenu, toolsFrame, movieProgress,
                                       movieTimer, this);
     frameCommands->eachFrameButton->installEventFilter(this); // its tool tip

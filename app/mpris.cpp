@@ -102,7 +102,7 @@ Mpris::Track Mpris::ReadTrack(Status status) const
     track.opening = openings_;
     track.title = now.title;
     track.lengthMs = now.lengthMs;
-    track.label = settings_.CurrentDiscLabel;
+    track.label = transport_.state().discLabel();
     return track;
 }
 

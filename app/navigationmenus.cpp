@@ -311,7 +311,7 @@ void NavigationMenus::GoToCommand()
         return; // the reader said why
     if (!goToDialog_)
         goToDialog_ = new GoToDialog(lang_, places_.window);
-    goToDialog_->Prepare(*info, settings_.OkCaption, settings_.CancelCaption);
+    goToDialog_->Prepare(*info, lang_.OkCaption(), lang_.CancelCaption());
     if (ui().exec(*goToDialog_) == QDialog::Accepted && goToDialog_ && goToDialog_->frame() >= 0)
         nav_->GoToFrame(title, goToDialog_->frame());
 }

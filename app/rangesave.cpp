@@ -146,7 +146,7 @@ bool RangeSave::SaveRange()
     // A mark is taken from the picture's estimated number while playing: one
     // just past the title's end means its last frame.
     plan.clampEnd = true;
-    plan.request = CaptureRequestOf(settings_);
+    plan.request = CaptureRequestOf(settings_, state_.discLabel());
     // The frames are saved as the player shows them.
     if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_)) {
         plan.reader.deinterlace = navigation->Deinterlace();
@@ -155,7 +155,7 @@ bool RangeSave::SaveRange()
     }
     auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
 
-    auto* dialog = new RangeDialog(lang_, settings_.CancelCaption, window_);
+    auto* dialog = new RangeDialog(lang_, lang_.CancelCaption(), window_);
     dialog->SetRange(plan.title, in_->timecode, out_->timecode, plan.last - plan.first + 1);
     Queue(std::move(job), dialog);
     return true;
@@ -176,14 +176,14 @@ bool RangeSave::SaveStills(StillsPer per)
     plan.disc = state_.disc().path;
     plan.title = here->title;
     plan.stills = per;
-    plan.request = CaptureRequestOf(settings_);
+    plan.request = CaptureRequestOf(settings_, state_.discLabel());
     if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_)) {
         plan.reader.deinterlace = navigation->Deinterlace();
         plan.crop = navigation->Crop();
     }
     auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
 
-    auto* dialog = new RangeDialog(lang_, settings_.CancelCaption, window_);
+    auto* dialog = new RangeDialog(lang_, lang_.CancelCaption(), window_);
     dialog->setWindowTitle(lang_.Text(QLatin1String(per == StillsPer::Shot ? "260" : "261")));
     dialog->SetStills(lang_.Text(QLatin1String(per == StillsPer::Shot ? "263" : "264")).arg(plan.title));
     Queue(std::move(job), dialog);

@@ -30,10 +30,11 @@ bool QueryFreeSpace(const QString& path, std::uint64_t& available)
     return true;
 }
 
-CaptureModes::CaptureModes(Player& player, Settings& settings, const Controls& controls, IntervalPrompt prompt,
+CaptureModes::CaptureModes(Player& player, Settings& settings, const PlaybackState& state, const Controls& controls, IntervalPrompt prompt,
                            FreeSpaceQuery freeSpace, CaptureFeedback& feedback)
     : player_(player)
     , settings_(settings)
+    , state_(state)
     , c_(controls)
     , prompt_(std::move(prompt))
     , freeSpace_(std::move(freeSpace))
@@ -83,7 +84,7 @@ void CaptureModes::Capture()
 {
     // The disc's image folder, and the snapshot folder when it is missing
     // too; what cannot be made is reported once by the image writer.
-    const QString folder = ImageFolderPath(settings_);
+    const QString folder = ImageFolderPath(settings_, state_.discLabel());
     if (!QFileInfo(folder).isDir())
         MakeImageFolder(folder);
     GuardPlayer([&] {

@@ -5,6 +5,7 @@
 // Continuous and timed exclude each other and the single snapshot button.
 #include "capture/capturefailure.h"
 #include "playback/capturefeedback.h"
+#include "playback/playbackstate.h"
 #include "playback/player.h"
 #include "settings/settings.h"
 
@@ -33,7 +34,7 @@ public:
         QTimer* snapshotsTimer = nullptr;
     };
 
-    CaptureModes(Player& player, Settings& settings, const Controls& controls, IntervalPrompt prompt,
+    CaptureModes(Player& player, Settings& settings, const PlaybackState& state, const Controls& controls, IntervalPrompt prompt,
                  FreeSpaceQuery freeSpace, CaptureFeedback& feedback);
 
     void SnapshotButtonClick(); // free-space check, then the capture
@@ -55,6 +56,7 @@ private:
 
     Player& player_;
     Settings& settings_;
+    const PlaybackState& state_;
     Controls c_;
     IntervalPrompt prompt_;
     FreeSpaceQuery freeSpace_;

@@ -11,4 +11,12 @@ void PlaybackState::SetDisc(const DiscSource& disc, const QString& label)
     emit changed();
 }
 
+void PlaybackState::SetDriveNames(const QStringList& names)
+{
+    if (names == driveNames_)
+        return;
+    driveNames_ = names;
+    emit changed();
+}
+
 } // namespace framelift

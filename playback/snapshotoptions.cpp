@@ -9,31 +9,31 @@ QString ImageFolderName(const QString& discLabel)
     return SafeFolderName(discLabel + QStringLiteral(" Images"));
 }
 
-QString ImageFolderPath(const Settings& settings)
+QString ImageFolderPath(const Settings& settings, const QString& discLabel)
 {
-    return settings.SnapshotPath + u'/' + ImageFolderName(settings.CurrentDiscLabel);
+    return settings.SnapshotPath + u'/' + ImageFolderName(discLabel);
 }
 
-CaptureRequest CaptureRequestOf(const Settings& settings)
+CaptureRequest CaptureRequestOf(const Settings& settings, const QString& discLabel)
 {
     CaptureRequest r;
-    r.folder = ImageFolderPath(settings);
+    r.folder = ImageFolderPath(settings, discLabel);
     r.prefix = settings.SnapshotPrefix;
     r.format = settings.ImageFormat;
-    r.discLabel = settings.CurrentDiscLabel;
+    r.discLabel = discLabel;
     return r;
 }
 
-QString SnapshotPathOption(const Settings& settings)
+QString SnapshotPathOption(const Settings& settings, const QString& discLabel)
 {
-    return QStringLiteral("snapshot-path=") + ImageFolderPath(settings);
+    return QStringLiteral("snapshot-path=") + ImageFolderPath(settings, discLabel);
 }
 
-QStringList BuildSnapshotOptions(const Settings& settings)
+QStringList BuildSnapshotOptions(const Settings& settings, const QString& discLabel)
 {
     return {
         QStringLiteral("snapshot-prefix=") + settings.SnapshotPrefix,
-        SnapshotPathOption(settings),
+        SnapshotPathOption(settings, discLabel),
         QStringLiteral("snapshot-format=") + ImageFormatName(settings.ImageFormat),
         QStringLiteral("snapshot-sequential"),
         QStringLiteral("no-snapshot-preview"),

@@ -15,18 +15,18 @@ namespace framelift {
 // folder.
 QString ImageFolderName(const QString& discLabel);
 
-// SnapshotPath + "/" + ImageFolderName(CurrentDiscLabel), as they stand.
-QString ImageFolderPath(const Settings& settings);
+// SnapshotPath + "/" + ImageFolderName(discLabel), as they stand.
+QString ImageFolderPath(const Settings& settings, const QString& discLabel);
 
 // What a capture of the current disc asks for, from the settings as they
 // stand: its image folder, the prefix, the format and the disc's label.
-CaptureRequest CaptureRequestOf(const Settings& settings);
+CaptureRequest CaptureRequestOf(const Settings& settings, const QString& discLabel);
 
 // "snapshot-path=" followed by ImageFolderPath.
-QString SnapshotPathOption(const Settings& settings);
+QString SnapshotPathOption(const Settings& settings, const QString& discLabel);
 
 // The five options: prefix, path, format ("PNG" or "JPG"), "snapshot-sequential", "no-snapshot-preview".
-QStringList BuildSnapshotOptions(const Settings& settings);
+QStringList BuildSnapshotOptions(const Settings& settings, const QString& discLabel);
 
 // Whole seconds as hh:mm:ss; hours are not limited to two digits.
 QString FormatDuration(int seconds);

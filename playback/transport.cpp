@@ -24,13 +24,13 @@ Transport::Transport(Player& player, Settings& settings, const LanguageReader& l
     , lang_(lang)
     , c_(controls)
 {
+    state_ = new PlaybackState(this);
     BuildSnapshotOptions();
     capture_ = dynamic_cast<CaptureHost*>(&player_);
     feedback_ = new CaptureFeedback(player_, settings_, lang_, this);
-    state_ = new PlaybackState(this);
     const CaptureModes::Controls modeControls{c_.snapshotButton, c_.continuousSnapshotsButton,
                                               c_.timedSnapshotsButton, c_.snapshotsTimer};
-    modes_ = std::make_unique<CaptureModes>(player_, settings_, modeControls, std::move(prompt),
+    modes_ = std::make_unique<CaptureModes>(player_, settings_, *state_, modeControls, std::move(prompt),
                                             std::move(freeSpace), *feedback_);
     connect(feedback_, &CaptureFeedback::saveFailed, this,
             [this](const CaptureFailure& failure) { modes_->SaveFailed(failure); });
@@ -189,7 +189,7 @@ void Transport::MovieTick()
 
 void Transport::BuildSnapshotOptions()
 {
-    snapshotOptions_ = framelift::BuildSnapshotOptions(settings_);
+    snapshotOptions_ = framelift::BuildSnapshotOptions(settings_, state_->discLabel());
 }
 
 // why is the resolver's reason when it refused the disc: said under the text.
@@ -230,10 +230,8 @@ bool Transport::Open(DiscSource disc, QString label, bool sameDisc)
             FailurePath(disc.problem);
             return false;
         }
-        settings_.CurrentDrive = disc.path;
-        settings_.CurrentDiscLabel = label;
         state_->SetDisc(disc, label);
-        snapshotOptions_[1] = SnapshotPathOption(settings_);
+        snapshotOptions_[1] = SnapshotPathOption(settings_, label);
         if (capture_)
             capture_->SetDiscLabel(label);
         player_.AddDisc(disc, snapshotOptions_);

@@ -95,6 +95,8 @@ public:
     // The same sequence for the disc open now with the current snapshot options (after Options).
     void Reload();
     const PlaybackState& state() const { return *state_; }
+    // The drives the File menu lists (PlaybackState::driveNames).
+    void SetDriveNames(const QStringList& names) { state_->SetDriveNames(names); }
 
     // Capture (CaptureModes).
     void SnapshotButtonClick() { modes_->SnapshotButtonClick(); }

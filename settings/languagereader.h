@@ -32,6 +32,9 @@ public:
 
     // The same lookup with the English default of the key table (languagekeys.h).
     QString Text(const QString& key) const;
+    // The OK and Cancel captions every dialog's buttons show (keys "03" and "04").
+    QString OkCaption() const { return Text(QStringLiteral("03")); }
+    QString CancelCaption() const { return Text(QStringLiteral("04")); }
 
     // Test seam: a probe run inside every lookup's guarded part, so a test can
     // throw from it and see the failure path. Empty (the default) runs nothing.

@@ -89,11 +89,11 @@ OptionsDialog::OptionsDialog(Settings& settings, const LanguageReader& reader,
     addChild(millisecondsLabel, "millisecondsLabel", 3240, 2010, 975, 255);
 
     OKButton = new QPushButton(
-        settings_.OkCaption.isEmpty() ? QStringLiteral("&OK") : settings_.OkCaption, this);
+        reader_.OkCaption(), this);
     addChild(OKButton, "OKButton", 3360, 3720, 1215, 375);
     OKButton->setDefault(true);
     CancelButton = new QPushButton(
-        settings_.CancelCaption.isEmpty() ? QStringLiteral("&Cancel") : settings_.CancelCaption,
+        reader_.CancelCaption(),
         this);
     addChild(CancelButton, "CancelButton", 4680, 3720, 1215, 375);
     CancelButton->setAutoDefault(false);

@@ -45,13 +45,13 @@ TimedSnapshotsDialog::TimedSnapshotsDialog(Settings& settings, const LanguageRea
     Check1->setGeometry(TwipsRect(k, 120, 1080, 5775, 255));
 
     OKButton = new QPushButton(
-        settings_.OkCaption.isEmpty() ? QStringLiteral("&OK") : settings_.OkCaption, this);
+        reader_.OkCaption(), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(TwipsRect(k, 4680, 120, 1215, 375));
     OKButton->setDefault(true);
 
     CancelButton = new QPushButton(
-        settings_.CancelCaption.isEmpty() ? QStringLiteral("&Cancel") : settings_.CancelCaption,
+        reader_.CancelCaption(),
         this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(TwipsRect(k, 4680, 600, 1215, 375));

@@ -85,8 +85,8 @@ TEST(EndToEnd, TheDriveMenuListsTheDiscAndPlaysIt)
     ASSERT_EQ(p.form->dvdsList.size(), 1);
     EXPECT_EQ(p.form->dvdsList[0]->data().toString(), "MOVIE (" + p.device + ")");
     p.form->DvdsListClick(0);
-    EXPECT_EQ(p.settings.CurrentDrive, p.device);
-    EXPECT_EQ(p.settings.CurrentDiscLabel, "MOVIE");
+    EXPECT_EQ(p.form->transport().state().disc().path, p.device);
+    EXPECT_EQ(p.form->transport().state().discLabel(), "MOVIE");
     const QRegularExpression times(QStringLiteral("^00:00:0[2-9] / 00:00:(19|20|21)$"));
     ASSERT_TRUE(WaitFor([&] { return times.match(p.form->timeElapsed->text()).hasMatch(); }))
         << p.form->timeElapsed->text().toStdString();
@@ -161,12 +161,12 @@ TEST(EndToEnd, ANonDiscFileIsRefused)
 
     // While a disc plays, the disc plays on.
     ASSERT_TRUE(p.openDrive());
-    const QString playing = p.settings.CurrentDrive;
+    const QString playing = p.form->transport().state().disc().path;
     p.form->OpenImage(p.folder.file("notadisc.iso"));
     EXPECT_EQ(p.recorder.messages.size(), 2);
     Pump(500);
     EXPECT_TRUE(p.player->IsPlaying());
-    EXPECT_EQ(p.settings.CurrentDrive, playing);
+    EXPECT_EQ(p.form->transport().state().disc().path, playing);
     EXPECT_TRUE(p.form->fullScreenButton->isEnabled());
 }
 
@@ -175,8 +175,8 @@ TEST(EndToEnd, TheFolderFormOpensThroughTheImageCommand)
     Program p;
     p.form->chooseImage = [] { return kFixtures + "/movie/VIDEO_TS/VIDEO_TS.IFO"; };
     p.form->openImageCommand->trigger();
-    EXPECT_EQ(p.settings.CurrentDrive, kFixtures + "/movie");
-    EXPECT_EQ(p.settings.CurrentDiscLabel, "movie");
+    EXPECT_EQ(p.form->transport().state().disc().path, kFixtures + "/movie");
+    EXPECT_EQ(p.form->transport().state().discLabel(), "movie");
     ASSERT_TRUE(WaitFor([&] { return p.form->fullScreenButton->isEnabled(); }));
 }
 

@@ -90,7 +90,7 @@ TEST(FrameCapture, EachFrameSavesTheStretchPlayedOnEachDisc)
         EXPECT_TRUE(w.player->IsPlaying()) << "playback goes on";
         ASSERT_TRUE(w.saved());
 
-        const QList<SavedImage> images = ReadSavedImages(ImageFolderPath(w.settings));
+        const QList<SavedImage> images = ReadSavedImages(ImageFolderPath(w.settings, w.form->transport().state().discLabel()));
         ASSERT_FALSE(images.isEmpty());
         EXPECT_EQ(CheckRun(images, first), "") << "every frame once, in order, pixels and metadata agreeing";
         // While playing, the frame on screen is known within a frame or two.
@@ -118,7 +118,7 @@ TEST(FrameCapture, TheEndOfTheTitleEndsEachFrameAtItsLastFrame)
     ASSERT_TRUE(WaitFor([&] { return !w.eachFrame().On(); }, 15000)) << "the title's end switches it off";
     EXPECT_FALSE(w.commands().eachFrameButton->isChecked());
     ASSERT_TRUE(w.saved());
-    const QList<SavedImage> images = ReadSavedImages(ImageFolderPath(w.settings));
+    const QList<SavedImage> images = ReadSavedImages(ImageFolderPath(w.settings, w.form->transport().state().discLabel()));
     ASSERT_FALSE(images.isEmpty());
     EXPECT_EQ(CheckRun(images, first), "");
     EXPECT_EQ(images.last().frame, 499) << "up to the title's last frame";
@@ -139,7 +139,7 @@ TEST(FrameCapture, SaveRangeSavesInToOutWhileTheDiscPlaysOn)
     ASSERT_NE(range.Job(), nullptr);
     ASSERT_TRUE(w.saved());
     EXPECT_TRUE(w.player->IsPlaying()) << "the range does not stop playback";
-    const QList<SavedImage> images = ReadSavedImages(ImageFolderPath(w.settings));
+    const QList<SavedImage> images = ReadSavedImages(ImageFolderPath(w.settings, w.form->transport().state().discLabel()));
     ASSERT_EQ(images.size(), range.Out()->frame - range.In()->frame + 1);
     EXPECT_EQ(CheckRun(images, range.In()->frame), "");
     EXPECT_EQ(images.last().frame, range.Out()->frame);

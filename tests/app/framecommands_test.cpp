@@ -90,7 +90,7 @@ struct FrameWindow {
     FrameCommands& commands() { return *form->frameCommands; }
     EachFrameCapture& eachFrame() { return *form->frameCommands->eachFrameCapture; }
     RangeSave& range() { return *form->frameCommands->rangeSave; }
-    QString images() const { return ImageFolderPath(settings); }
+    QString images() const { return ImageFolderPath(settings, form->transport().state().discLabel()); }
 
     void open(const QString& disc = kFixtures + "/movie.iso", const QString& label = "MOVIE")
     {
@@ -461,7 +461,7 @@ TEST(FrameCommands, SaveRangeSavesInToOutWithItsDialogAndPlaybackGoesOn)
     EXPECT_EQ(d.windowTitle(), "Save Range");
     EXPECT_EQ(d.rangeLabel->text(), "Frames 00:00:10:10 to 00:00:11:24 of title 1");
     EXPECT_EQ(d.bar->maximum(), 40);
-    EXPECT_EQ(d.cancelButton->text(), w.settings.CancelCaption);
+    EXPECT_EQ(d.cancelButton->text(), "&Cancel");
     ASSERT_TRUE(w.jobsDone());
     Pump(50);
     EXPECT_EQ(w.range().Dialog(), nullptr) << "it closes itself when done";

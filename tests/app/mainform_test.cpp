@@ -12,6 +12,7 @@
 #include "settings/optionsdialog.h"
 #include "settings/timedsnapshotsdialog.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -145,8 +146,12 @@ TEST(MainForm, CaptionsFromAPackThatTranslatesEveryKey)
     MainForm& f = *w.form;
     EXPECT_EQ(f.mediaActionsTitle->text(), "01!");
     EXPECT_EQ(f.editTitle->text(), "02!");
-    EXPECT_EQ(w.settings.OkCaption, "03!");
-    EXPECT_EQ(w.settings.CancelCaption, "04!");
+    for (QAbstractButton* ok : {static_cast<QAbstractButton*>(f.optionsDialog->OKButton),
+                                static_cast<QAbstractButton*>(f.timedSnapshotsDialog->OKButton),
+                                static_cast<QAbstractButton*>(f.aboutForm->cmdOK)})
+        EXPECT_EQ(ok->text(), "03!") << ok->objectName().toStdString();
+    EXPECT_EQ(f.optionsDialog->CancelButton->text(), "04!");
+    EXPECT_EQ(f.timedSnapshotsDialog->CancelButton->text(), "04!");
     const struct { QString actual; const char* expected; } menus[] = {
         {f.fileMenu->title(), "10!"}, {f.openMenu->title(), "11!"}, {f.exitCommand->text(), "12!"},
         {f.editMenu->title(), "20!"}, {f.snapshotCommand->text(), "21!"}, {f.continuousSnapshots->text(), "22!"},
@@ -540,8 +545,8 @@ TEST(MainForm, ADroppedImageOpensLikeAChosenOne)
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.form.get(), &drop);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.settings.CurrentDrive, w.folder.file("Holiday"));
-    EXPECT_EQ(w.settings.CurrentDiscLabel, "Holiday");
+    EXPECT_EQ(w.form->transport().state().disc().path, w.folder.file("Holiday"));
+    EXPECT_EQ(w.form->transport().state().discLabel(), "Holiday");
     EXPECT_EQ(w.player->lastAddress, "dvd://" + w.folder.file("Holiday"));
 }
 
@@ -579,7 +584,7 @@ TEST(MainForm, AnImageFolderOpensByAnyOfItsNames)
     for (const QString& picked : {w.folder.file("Holiday"), w.folder.file("Holiday/VIDEO_TS"),
                                  w.folder.file("Holiday/VIDEO_TS/VIDEO_TS.IFO")}) {
         w.form->OpenImage(picked);
-        EXPECT_EQ(w.settings.CurrentDrive, w.folder.file("Holiday")) << picked.toStdString();
-        EXPECT_EQ(w.settings.CurrentDiscLabel, "Holiday") << picked.toStdString();
+        EXPECT_EQ(w.form->transport().state().disc().path, w.folder.file("Holiday")) << picked.toStdString();
+        EXPECT_EQ(w.form->transport().state().discLabel(), "Holiday") << picked.toStdString();
     }
 }

@@ -276,7 +276,7 @@ TEST(Mpris, OpenUriRaiseAndASecondCopysName)
     EXPECT_EQ(applet.call("OpenUri", {QUrl::fromLocalFile(iso).toString()}).type(), QDBusMessage::ReplyMessage);
     ASSERT_TRUE(WaitFor([&] { return applet.status() == "Playing"; }, 15000));
     EXPECT_EQ(applet.metadata().value("xesam:title"), "WIDE, title 1");
-    EXPECT_EQ(rig.program.settings.CurrentDrive, iso);
+    EXPECT_EQ(rig.program.form->transport().state().disc().path, iso);
 
     const QDBusMessage refused = applet.call("OpenUri", {QStringLiteral("https://example.com/disc.iso")});
     EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
@@ -304,7 +304,7 @@ TEST(Mpris, OpenUriRaiseAndASecondCopysName)
         ASSERT_EQ(rig.program.recorder.messages.size(), 1);
         EXPECT_EQ(rig.program.recorder.messages.first().text, "The disc cannot be opened: " + n.why + ".");
         EXPECT_EQ(applet.status(), "Playing");
-        EXPECT_EQ(rig.program.settings.CurrentDrive, iso);
+        EXPECT_EQ(rig.program.form->transport().state().disc().path, iso);
         EXPECT_EQ(applet.metadata().value("xesam:title"), "WIDE, title 1");
     }
 

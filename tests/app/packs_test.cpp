@@ -210,7 +210,7 @@ TEST(ShippedPacksInTheWindows, GoToAndSaveRangeShowTheirTextsWhole)
             EXPECT_EQ(w.form->navigation->goToDialog()->windowTitle(), w.T("204"));
             EXPECT_EQ(problems, (QStringList{w.T("206"), w.T("207").arg(1).arg(299).arg("00:00:11:24")}));
 
-            RangeDialog range(w.form->lang(), w.p.s.CancelCaption, w.form.get());
+            RangeDialog range(w.form->lang(), w.form->lang().CancelCaption(), w.form.get());
             range.SetRange(99, QStringLiteral("02:59:59:29"), QStringLiteral("02:59:59:29"), 323999);
             range.show();
             range.SetProgress({323998, 1, 323999, 35999});

@@ -52,7 +52,7 @@ struct Fault {
 
 QString imageFolder(FaultRig& r)
 {
-    return ImageFolderPath(r.settings);
+    return ImageFolderPath(r.settings, r.t->state().discLabel());
 }
 
 // Every file below the folder; a ".tmp" name or a damaged image is a fault.

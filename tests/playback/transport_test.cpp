@@ -43,13 +43,11 @@ TEST(SnapshotOptions, BuiltFromSettings)
     Settings s;
     s.SnapshotPath = "/media/pictures";
     s.SnapshotPrefix = "IMG_";
-    s.CurrentDiscLabel = "MOVIE";
-    EXPECT_EQ(BuildSnapshotOptions(s), (QStringList{"snapshot-prefix=IMG_", "snapshot-path=/media/pictures/MOVIE Images",
+    EXPECT_EQ(BuildSnapshotOptions(s, "MOVIE"), (QStringList{"snapshot-prefix=IMG_", "snapshot-path=/media/pictures/MOVIE Images",
                                                    "snapshot-format=PNG", "snapshot-sequential", "no-snapshot-preview"}));
     s.ImageFormat = ImageFormat::Jpeg;
-    s.CurrentDiscLabel.clear();
     s.SnapshotPath = "/media/pictures/";
-    const QStringList o = BuildSnapshotOptions(s);
+    const QStringList o = BuildSnapshotOptions(s, QString());
     EXPECT_EQ(o[1], "snapshot-path=/media/pictures// Images");
     EXPECT_EQ(o[2], "snapshot-format=JPG");
 }
@@ -74,8 +72,7 @@ TEST(SnapshotOptions, LabelNeverLeavesTheSnapshotFolder)
         EXPECT_EQ(name, c.folder) << c.label.toStdString();
         Settings s;
         s.SnapshotPath = root.path();
-        s.CurrentDiscLabel = c.label;
-        const QFileInfo made(ImageFolderPath(s));
+        const QFileInfo made(ImageFolderPath(s, c.label));
         EXPECT_EQ(QDir::cleanPath(made.absolutePath()), QDir::cleanPath(root.path())) << c.label.toStdString();
     }
 }
@@ -239,12 +236,12 @@ TEST(Transport, SeekOnTheBar)
 TEST(Transport, OpenSequence)
 {
     Rig r;
-    r.settings.CurrentDrive.clear();
+    EXPECT_FALSE(r.t->state().HasDisc());
     EXPECT_TRUE(r.t->OpenMedia(FakeDrive("/dev/sr0"), "MOVIE"));
     EXPECT_EQ(r.player.calls, (QStringList{"ClearItems", "AddMediaItem(dvd:///dev/sr0,2,0)", "StartPlayback"}));
     EXPECT_TRUE(r.recorder.waits.isEmpty()) << "the window never waits on the player";
-    EXPECT_EQ(r.settings.CurrentDrive, "/dev/sr0");
-    EXPECT_EQ(r.settings.CurrentDiscLabel, "MOVIE");
+    EXPECT_EQ(r.t->state().disc().path, "/dev/sr0");
+    EXPECT_EQ(r.t->state().discLabel(), "MOVIE");
     EXPECT_EQ(r.player.lastOptions[1], "snapshot-path=" + r.settings.SnapshotPath + "/MOVIE Images");
     EXPECT_EQ(r.player.lastOptions.size(), 5);
     EXPECT_EQ(r.c.timeElapsed->text(), "LOADING...");
@@ -297,19 +294,19 @@ TEST(Transport, ReloadSequence)
     r.t->Reload();
     EXPECT_EQ(r.player.calls, (QStringList{"StopPlayback", "ClearItems", "ClearItems", "AddMediaItem(dvd:///dev/sr0,2,0)", "StartPlayback"}));
     EXPECT_TRUE(r.recorder.waits.isEmpty()) << "the window never waits on the player";
-    EXPECT_EQ(r.settings.CurrentDrive, "/dev/sr0");
-    EXPECT_EQ(r.settings.CurrentDiscLabel, "MOVIE");
+    EXPECT_EQ(r.t->state().disc().path, "/dev/sr0");
+    EXPECT_EQ(r.t->state().discLabel(), "MOVIE");
     EXPECT_EQ(r.player.lastOptions[1], "snapshot-path=/elsewhere/MOVIE Images");
 }
 
 TEST(Transport, SingleSnapshotCreatesTheFolderAndAsksThePlayer)
 {
     Rig r;
-    r.settings.CurrentDiscLabel = "MOVIE";
     r.t->SnapshotButtonClick();
     EXPECT_EQ(r.snapshotRequests(), 0) << "nothing loaded: the click does nothing at all";
     EXPECT_TRUE(r.recorder.messages.isEmpty());
 
+    ASSERT_TRUE(r.t->OpenMedia(FakeDrive("/dev/sr0"), "MOVIE"));
     r.playing();
     r.t->SnapshotButtonClick();
     EXPECT_EQ(r.player.calls.mid(r.player.calls.size() - 2),

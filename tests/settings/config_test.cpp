@@ -53,7 +53,6 @@ Settings Sentinel()
 {
     Settings s;
     s.Paths = ProgramPaths::Portable("/keep/me");
-    s.CurrentDrive = "/dev/sr7";
     s.ImageFormat = ImageFormat::Jpeg;
     s.SnapshotPath = "sentinel path";
     s.SnapshotPrefix = "SENT";
@@ -172,7 +171,6 @@ TEST(ConfigRead, ItemRulesTable)
             ExpectValues(s, ValuesOf(Sentinel()), c.name); // a failed read changes nothing
         }
         EXPECT_EQ(s.Paths.ProgramFolder(), "/keep/me") << c.name;
-        EXPECT_EQ(s.CurrentDrive, "/dev/sr7") << c.name;
     }
 }
 

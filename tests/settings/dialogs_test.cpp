@@ -78,8 +78,7 @@ TEST(TimedSnapshotsDialog, DesignMatchesTheTwipsLayout)
     EXPECT_EQ(d.OKButton->text(), "&OK");
     EXPECT_EQ(d.CancelButton->text(), "&Cancel");
 
-    p.s.OkCaption = QStringLiteral("&Ja");
-    p.s.CancelCaption = QStringLiteral("&Nein");
+    p.writePack(QStringLiteral("English.ini"), "03=&Ja\r\n04=&Nein\r\n");
     TimedSnapshotsDialog localized(p.s, p.reader);
     EXPECT_EQ(localized.OKButton->text(), "&Ja");
     EXPECT_EQ(localized.CancelButton->text(), "&Nein");
