@@ -215,40 +215,52 @@ bool LooksFlat(const uchar* filtered, size_t size)
     return taken > 0 && double(zeros) >= FlatShare * double(taken);
 }
 
-QByteArray EncodePng(const QImage& image, QSize displaySize, const ImageMetadata& metadata, PngOptions options)
+// Memory an encoder keeps for the next picture on its thread: a picture's
+// buffers are over a megabyte, which malloc would serve by mmap, a page fault
+// per page, and munmap, every time.
+namespace {
+thread_local std::vector<uchar> tlsFiltered;
+} // namespace
+
+bool EncodePngInto(QByteArray& out, const QImage& image, QSize displaySize, const ImageMetadata& metadata,
+                   PngOptions options)
 {
+    out.resize(0);
     QSize size = displaySize;
     const QImage src = prepareSource(image, size);
     if (src.isNull())
-        return {};
+        return false;
     const int width = size.width(), height = size.height();
     const RowScaler scaler(src.width(), width);
     const size_t stride = 1 + 3 * size_t(width);
 
     // The filtered rows, then deflated in one go: libdeflate works on whole
     // buffers, which is what makes it fast.
-    std::unique_ptr<uchar[]> raw(new (std::nothrow) uchar[stride * size_t(height)]);
+    std::vector<uchar>& raw = tlsFiltered;
+    try {
+        raw.resize(stride * size_t(height));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     std::vector<uchar> rgb(3 * size_t(width)), above(3 * size_t(width), 0);
     std::vector<quint32> scaled(scaler.identity() ? 0 : size_t(width));
-    if (!raw)
-        return {};
     for (int y = 0; y < height; ++y) {
         const quint32* row = reinterpret_cast<const quint32*>(src.constScanLine(y));
         if (!scaler.identity()) {
             scaler.scale(row, scaled.data());
             row = scaled.data();
         }
-        filterRow(options.filter, row, width, rgb.data(), above.data(), raw.get() + stride * size_t(y));
+        filterRow(options.filter, row, width, rgb.data(), above.data(), raw.data() + stride * size_t(y));
         rgb.swap(above);
     }
 
     const size_t rawSize = stride * size_t(height);
     int level = std::clamp(options.level, 1, 12);
-    if (level == 1 && options.flatToLevel2 && LooksFlat(raw.get(), rawSize))
+    if (level == 1 && options.flatToLevel2 && LooksFlat(raw.data(), rawSize))
         level = 2;
     libdeflate_compressor* compressor = compressorFor(level);
     if (!compressor)
-        return {};
+        return false;
     const size_t bound = libdeflate_zlib_compress_bound(compressor, rawSize);
 
     static const uchar signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -261,7 +273,6 @@ QByteArray EncodePng(const QImage& image, QSize displaySize, const ImageMetadata
     ihdr[11] = 0; // adaptive filtering
     ihdr[12] = 0; // no interlace
 
-    QByteArray out;
     const QByteArray text = PngTextChunks(metadata);
     out.reserve(qsizetype(8 + 25 + text.size() + 12 + bound + 12));
     out.append(reinterpret_cast<const char*>(signature), 8);
@@ -270,12 +281,21 @@ QByteArray EncodePng(const QImage& image, QSize displaySize, const ImageMetadata
     const qsizetype idat = out.size();
     out.resize(idat + 8 + qsizetype(bound) + 4);
     std::memcpy(out.data() + idat + 4, "IDAT", 4);
-    const size_t packed = libdeflate_zlib_compress(compressor, raw.get(), rawSize, out.data() + idat + 8, bound);
-    if (packed == 0)
-        return {};
+    const size_t packed = libdeflate_zlib_compress(compressor, raw.data(), rawSize, out.data() + idat + 8, bound);
+    if (packed == 0) {
+        out.resize(0);
+        return false;
+    }
     out.resize(idat + 12 + qsizetype(packed));
     closeChunk(out, idat, quint32(packed));
     appendChunk(out, "IEND", nullptr, 0);
+    return true;
+}
+
+QByteArray EncodePng(const QImage& image, QSize displaySize, const ImageMetadata& metadata, PngOptions options)
+{
+    QByteArray out;
+    EncodePngInto(out, image, displaySize, metadata, options);
     return out;
 }
 
@@ -348,31 +368,73 @@ bool runJpeg(JpegRun& run, int width, int height, int quality)
 
 } // namespace
 
-QByteArray EncodeJpeg(const QImage& image, QSize displaySize, const ImageMetadata& metadata, int quality)
+namespace {
+// libjpeg's memory destination writes into the buffer it is given and only
+// mallocs a bigger one when that is full; the bigger one is kept instead.
+struct JpegScratch {
+    unsigned char* data = nullptr;
+    unsigned long capacity = 0;
+    ~JpegScratch() { free(data); }
+};
+thread_local JpegScratch tlsJpeg;
+constexpr unsigned long kJpegScratchBytes = 1 << 20;
+} // namespace
+
+bool EncodeJpegInto(QByteArray& out, const QImage& image, QSize displaySize, const ImageMetadata& metadata,
+                    int quality)
 {
+    out.resize(0);
     QSize size = displaySize;
     const QImage src = prepareSource(image, size);
     if (src.isNull())
-        return {};
+        return false;
     const RowScaler scaler(src.width(), size.width());
     std::vector<quint32> scaled(size_t(size.width()));
     const QByteArray comment = JpegCommentText(metadata);
+    if (!tlsJpeg.data) {
+        tlsJpeg.data = static_cast<unsigned char*>(malloc(kJpegScratchBytes));
+        tlsJpeg.capacity = tlsJpeg.data ? kJpegScratchBytes : 0;
+    }
     JpegRun run;
+    run.buffer = tlsJpeg.data;
+    run.size = tlsJpeg.capacity;
     run.src = &src;
     run.scaler = &scaler;
     run.scaled = scaled.data();
     run.comment = &comment;
     const bool ok = runJpeg(run, size.width(), size.height(), std::clamp(quality, 1, 100));
-    QByteArray result;
-    if (ok && run.buffer)
-        result = QByteArray(reinterpret_cast<const char*>(run.buffer), qsizetype(run.size));
-    free(run.buffer);
-    return result;
+    if (ok && run.buffer && run.buffer != tlsJpeg.data) {
+        // Grown past the scratch: the bigger buffer is the scratch from now on.
+        free(tlsJpeg.data);
+        tlsJpeg.data = run.buffer;
+        tlsJpeg.capacity = run.size;
+    }
+    if (!ok || !run.buffer)
+        return false;
+    out.resize(qsizetype(run.size));
+    std::memcpy(out.data(), run.buffer, run.size);
+    return true;
+}
+
+QByteArray EncodeJpeg(const QImage& image, QSize displaySize, const ImageMetadata& metadata, int quality)
+{
+    QByteArray out;
+    EncodeJpegInto(out, image, displaySize, metadata, quality);
+    return out;
 }
 
 QByteArray EncodeImage(ImageFormat format, const QImage& image, QSize displaySize, const ImageMetadata& metadata)
 {
-    return format == ImageFormat::Jpeg ? EncodeJpeg(image, displaySize, metadata) : EncodePng(image, displaySize, metadata);
+    QByteArray out;
+    EncodeImageInto(out, format, image, displaySize, metadata);
+    return out;
+}
+
+bool EncodeImageInto(QByteArray& out, ImageFormat format, const QImage& image, QSize displaySize,
+                     const ImageMetadata& metadata)
+{
+    return format == ImageFormat::Jpeg ? EncodeJpegInto(out, image, displaySize, metadata)
+                                       : EncodePngInto(out, image, displaySize, metadata);
 }
 
 } // namespace framelift

@@ -48,4 +48,14 @@ QByteArray EncodeJpeg(const QImage& image, QSize displaySize, const ImageMetadat
 // The encoder of the format, with its default options.
 QByteArray EncodeImage(ImageFormat format, const QImage& image, QSize displaySize, const ImageMetadata& metadata = {});
 
+// The same into out, whose memory is kept from one picture to the next (a
+// writer thread encodes picture after picture into one buffer); false, with
+// out empty, on failure.
+bool EncodePngInto(QByteArray& out, const QImage& image, QSize displaySize, const ImageMetadata& metadata = {},
+                   PngOptions options = {});
+bool EncodeJpegInto(QByteArray& out, const QImage& image, QSize displaySize, const ImageMetadata& metadata = {},
+                    int quality = 90);
+bool EncodeImageInto(QByteArray& out, ImageFormat format, const QImage& image, QSize displaySize,
+                     const ImageMetadata& metadata = {});
+
 } // namespace framelift

@@ -55,8 +55,9 @@ Prepared prepare(const ImageJob& job)
         return p;
     }
     const ImageMetadata metadata = BuildMetadata(r.info, r.discLabel, r.crop);
-    const QByteArray bytes = EncodeImage(r.format, *job.image, job.displaySize, metadata);
-    if (bytes.isEmpty()) {
+    // One buffer per writer thread, picture after picture.
+    thread_local QByteArray bytes;
+    if (!EncodeImageInto(bytes, r.format, *job.image, job.displaySize, metadata)) {
         p.failure = {r.folder, SaveProblem::NoPicture, 0, QString()};
         return p;
     }

@@ -64,8 +64,9 @@ QImage PictureConverter::Convert(const AVFrame* picture, QSize size, bool quick)
     const int strides[4] = {stride, stride, stride, 0};
     if (sws_scale(full_.sws, picture->data, picture->linesize, 0, picture->height, planes, strides) != size.height())
         return {};
-    // QImage::Format_RGB32 is 0xffRRGGBB in native order.
-    QImage image(size, QImage::Format_RGB32);
+    // QImage::Format_RGB32 is 0xffRRGGBB in native order. Every pixel is
+    // written below, so the pool's memory needs no clearing.
+    QImage image = PicturePool::Shared().Take(size, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     for (int y = 0; y < size.height(); ++y) {

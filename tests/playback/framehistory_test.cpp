@@ -257,9 +257,11 @@ TEST(FrameHistory, APictureFromBeforeAJumpIsNeverNumberedAsAnotherFrame)
 
     for (qint64 n = 61; n <= 90; ++n)
         EXPECT_TRUE(history.Contains(1, n)) << "frame " << n << " was shown without a jump: it is known";
-    for (qint64 n = 0; n < 300; ++n)
-        if (const std::optional<DecodedFrame> held = history.Find(1, n))
+    for (qint64 n = 0; n < 300; ++n) {
+        if (const std::optional<DecodedFrame> held = history.Find(1, n)) {
             EXPECT_EQ(test::DecodeFrameNumber(*held->image), n) << "the history holds a picture as frame " << n;
+        }
+    }
     EXPECT_TRUE(history.Unnumbered().empty()) << "what matched no frame went";
 }
 
