@@ -1,6 +1,7 @@
 // The file layer of the program's own files, on real FIFOs, device nodes,
 // sockets, folders, links and a disk that fills up.
 #include "system/ownfile.h"
+#include "system/pathbytes.h"
 
 #include "ownfiletypes.h"
 #include "tempfolder.h"
@@ -8,7 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -219,4 +225,60 @@ TEST(OwnFile, BackUpCopiesTheFileAndRefusesSpecialBackups)
         }));
         EXPECT_EQ(TypeOf(other.file("Config.cfg.bak")), TypeOf(kind));
     }
+}
+
+// The manifest's way of appending: the header once, however many append at
+// once, every record whole, a torn last line closed first, and a name that
+// is not UTF-8 used by its own bytes.
+TEST(OwnFile, SharedRecordsGetOneHeaderAndEachALineOfItsOwn)
+{
+    TempFolder dir;
+    const QString path = dir.file("manifest.csv");
+    constexpr int kThreads = 4, kRecords = 50;
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRecords; ++i) {
+                const QByteArray record = QByteArray::number(t) + ',' + QByteArray(100 + i, 'x') + "\r\n";
+                if (!AppendSharedRecord(path, record, "head\r\n"))
+                    ++failed;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failed, 0);
+    const QList<QByteArray> lines = dir.read("manifest.csv").split('\n');
+    ASSERT_EQ(lines.size(), 1 + kThreads * kRecords + 1); // the last is empty, after the final line break
+    EXPECT_EQ(lines.first(), "head\r");
+    QMap<QByteArray, int> perThread;
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split(',');
+        ASSERT_EQ(fields.size(), 2) << lines[i].toStdString();
+        EXPECT_TRUE(fields[1].endsWith('\r') && fields[1].count('x') == fields[1].size() - 1) << lines[i].toStdString();
+        ++perThread[fields[0]];
+    }
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(perThread.value(QByteArray::number(t)), kRecords) << t;
+
+    // A last line torn by a crash is closed before the next record.
+    dir.write("torn.csv", "head\r\na,b");
+    ASSERT_TRUE(AppendSharedRecord(dir.file("torn.csv"), "c,d\r\n", "head\r\n"));
+    EXPECT_EQ(dir.read("torn.csv"), "head\r\na,b\r\nc,d\r\n");
+
+    // A folder whose name is not UTF-8 (a Latin-1 byte) is the folder its bytes name.
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/d\xe9";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    ASSERT_TRUE(AppendSharedRecord(PathFromBytes(odd) + "/m.csv", "1\r\n", "h\r\n"));
+    struct stat st {};
+    EXPECT_EQ(::stat((odd + "/m.csv").constData(), &st), 0) << "written where the bytes say";
+    EXPECT_EQ(st.st_size, 6);
+    EXPECT_EQ(ReadOwnFile(PathFromBytes(odd) + "/m.csv", 100).bytes, "h\r\n1\r\n");
+    ::unlink((odd + "/m.csv").constData()); // names Qt cannot spell to remove
+    ::rmdir(odd.constData());
+
+    // A FIFO in its place is never written or waited on.
+    ASSERT_TRUE(MakeSpecial(dir.file("fifo.csv"), SpecialKind::Fifo));
+    EXPECT_TRUE(FinishesWithin(kNoHangMs, [&] { return !AppendSharedRecord(dir.file("fifo.csv"), "1\r\n", "h\r\n"); }));
 }
