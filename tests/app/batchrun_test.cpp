@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <vector>
+
 using namespace framelift;
 using namespace framelift::test;
 
@@ -285,4 +290,49 @@ TEST(BatchRuns, ProcessesSavingIntoOneFolderAtOnceLeaveEveryManifestLineWhole)
     for (const SavedImage& s : ReadSavedImages(out))
         EXPECT_EQ(s.pixels, s.frame) << s.name.toStdString();
     EXPECT_EQ(CheckManifestAgainstImages(out, {"."}), "");
+}
+
+TEST(BatchRuns, AnInterruptedCollectionIsFinishedByRunningItAgain)
+{
+    Headless h;
+    const QString out = h.folder.file("out");
+    const QStringList args{"--save-range", kFixtures + "/nav.iso", "--all-titles", "--from", "0", "--to", "99",
+                           "--out", out};
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    p.setProcessEnvironment(env);
+    p.start(h.folder.file("framelift"), args);
+    p.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("frames saved") && p.waitForReadyRead(20000))
+        err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains("frames saved")) << err.toStdString();
+    ASSERT_EQ(::kill(pid_t(p.processId()), SIGINT), 0);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    err += p.readAllStandardError();
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("interrupted")) << err.toStdString();
+    EXPECT_FALSE(QDir(out + "/Title 02").exists()) << "the batch stopped with the title at hand";
+    const qsizetype before = ReadSavedImages(out + "/Title 01").size();
+    EXPECT_LT(before, 100);
+    EXPECT_EQ(CheckManifestAgainstImages(out, {"Title 01"}, 500), "");
+
+    const Headless::Result again = h.run(args);
+    ASSERT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(QStringLiteral("%1 already saved and skipped").arg(before))) << again.err.toStdString();
+    QList<qint64> frames;
+    for (const SavedImage& s : ReadSavedImages(out + "/Title 01")) {
+        EXPECT_EQ(s.pixels, s.frame) << s.name.toStdString();
+        frames << s.frame;
+    }
+    std::sort(frames.begin(), frames.end());
+    QList<qint64> all;
+    for (qint64 f = 0; f < 100; ++f)
+        all << f;
+    EXPECT_EQ(frames, all);
+    EXPECT_EQ(CheckRun(ReadSavedImages(out + "/Title 02"), 0, 500), "");
+    EXPECT_EQ(ReadSavedImages(out + "/Title 02").size(), 100);
+    EXPECT_EQ(CheckManifestAgainstImages(out, {"Title 01", "Title 02"}, 500), "");
 }
