@@ -138,13 +138,13 @@ bool MainForm::DiscShowing() const
     return transport_->state().HasDisc() && logoHide->isHidden();
 }
 
-QString MainForm::AskInterval()
+std::optional<QString> MainForm::AskInterval()
 {
     if (!timedSnapshotsDialog)
         ApplyCaptions();
     timedSnapshotsDialog->PrepareOpening();
     ui().exec(*timedSnapshotsDialog);
-    return timedSnapshotsDialog ? timedSnapshotsDialog->Tag() : QStringLiteral("1");
+    return timedSnapshotsDialog ? timedSnapshotsDialog->Answer() : std::nullopt;
 }
 
 void MainForm::OptionsCommand()
@@ -153,7 +153,8 @@ void MainForm::OptionsCommand()
         ApplyCaptions();
     optionsDialog->PrepareOpening();
     const int result = ui().exec(*optionsDialog);
-    const bool reload = result == QDialog::Accepted && optionsDialog && optionsDialog->Tag() == u"Reload";
+    const bool reload = result == QDialog::Accepted && optionsDialog
+        && optionsDialog->DiscAfter() == DiscAfterOptions::Reopen;
     if (result != QDialog::Accepted)
         delete optionsDialog.data(); // Cancel discards the dialog; the caption step makes it anew
     transport_->BuildSnapshotOptions();

@@ -162,7 +162,7 @@ private:
     void UnloadSecondaryWindows();
     void ShowTip(QWidget* control);
     QString TipKey(QWidget* control) const;
-    QString AskInterval();
+    std::optional<QString> AskInterval();
     bool DiscShowing() const;
     void OpenDisc(const DiscSource& source);
 

@@ -127,10 +127,10 @@ void CaptureModes::TimedToggle()
         if (!timedOn_) {
             std::int32_t interval = settings_.TimedInterval;
             if (settings_.SkipTimedPrompt == 0) {
-                const double answer = LeadingNumber(prompt_());
-                if (answer == 1)
+                const std::optional<QString> answer = prompt_();
+                if (!answer)
                     return;
-                interval = RoundHalfEven(answer);
+                interval = RoundHalfEven(LeadingNumber(*answer));
                 settings_.TimedInterval = interval;
             }
             c_.snapshotsTimer->setInterval(interval);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QTimer;
@@ -20,8 +21,8 @@ namespace framelift {
 
 // Bytes available to the caller on the volume holding path; false when the query fails.
 using FreeSpaceQuery = std::function<bool(const QString& path, std::uint64_t& available)>;
-// Shows the timed-snapshot prompt and returns its answer: "1" for cancel, else the accepted text.
-using IntervalPrompt = std::function<QString()>;
+// Shows the timed-snapshot prompt and returns the accepted text; nothing when cancelled.
+using IntervalPrompt = std::function<std::optional<QString>()>;
 
 bool QueryFreeSpace(const QString& path, std::uint64_t& available);
 

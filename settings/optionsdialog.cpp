@@ -122,7 +122,7 @@ void OptionsDialog::PrepareOpening()
     snapshotPrefix->setText(settings_.SnapshotPrefix);
     inputBoxCheck->setChecked(settings_.SkipTimedPrompt != 0);
     milliseconds->setText(QString::number(settings_.TimedInterval));
-    tag_.clear();
+    discAfter_ = DiscAfterOptions::Keep;
     applyCheckState();
 }
 
@@ -210,7 +210,7 @@ void OptionsDialog::onOk()
             ui().message(reader_.Text(QStringLiteral("012")), reader_.Text(QStringLiteral("013")),
                          MsgIcon::Question, MsgButtons::YesNo, this);
         if (answer == MsgResult::Yes)
-            tag_ = QStringLiteral("Reload");
+            discAfter_ = DiscAfterOptions::Reopen;
     }
     accept();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The Options dialog behind Tools > Options: edits the six persisted
 // settings, validates them on OK, rewrites Config.cfg and, while a disc is
-// showing, asks whether the disc should be reopened (Tag() == "Reload").
+// showing, asks whether the disc should be reopened (DiscAfter()).
 #include "settings/languagereader.h"
 #include "settings/settings.h"
 
@@ -20,6 +20,10 @@ namespace framelift {
 
 class FolderBrowse;
 
+// What becomes of the disc showing after the dialog: kept as it plays, or
+// reopened so the player takes the new snapshot options.
+enum class DiscAfterOptions { Keep, Reopen };
+
 class OptionsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -32,7 +36,8 @@ public:
     // since the dialog is kept between openings.
     void PrepareOpening();
 
-    QString Tag() const { return tag_; }
+    // Reopen only after OK and a Yes to the question; every opening starts from Keep.
+    DiscAfterOptions DiscAfter() const { return discAfter_; }
 
     QGroupBox* languageFrame;
     QLabel* languageLabel;
@@ -64,7 +69,7 @@ private:
     const LanguageReader& reader_;
     std::function<bool()> discShowing_;
     double scale_;  // pixels per design pixel for the dialog's font
-    QString tag_;
+    DiscAfterOptions discAfter_ = DiscAfterOptions::Keep;
 };
 
 } // namespace framelift

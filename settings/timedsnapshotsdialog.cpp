@@ -87,14 +87,14 @@ void TimedSnapshotsDialog::onOk()
         milliseconds->setFocus();
         return;
     }
-    tag_ = text;
+    answer_ = text;
     settings_.SkipTimedPrompt = Check1->isChecked() ? 1 : 0;
     accept();
 }
 
 void TimedSnapshotsDialog::reject()
 {
-    tag_ = QStringLiteral("1");
+    answer_.reset();
     QDialog::reject();
 }
 

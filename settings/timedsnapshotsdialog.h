@@ -1,12 +1,14 @@
 #pragma once
 // The prompt that asks for the timed-snapshot interval each time timed
-// capture starts. Its answer is left in Tag(): "1" when cancelled, otherwise
-// the accepted text. It changes SkipTimedPrompt in memory only.
+// capture starts. Its answer is left in Answer(): the accepted text, nothing
+// when cancelled. It changes SkipTimedPrompt in memory only.
 #include "settings/languagereader.h"
 #include "settings/settings.h"
 
 #include <QDialog>
 #include <QString>
+
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -24,8 +26,9 @@ public:
     // whole text selected, Check1 unticked.
     void PrepareOpening();
 
-    QString Tag() const { return tag_; }
-    void setTag(const QString& tag) { tag_ = tag; }
+    // The text accepted with OK; nothing when the prompt was cancelled (or
+    // has not been answered yet).
+    const std::optional<QString>& Answer() const { return answer_; }
 
     QLabel* requestLabel;
     QLineEdit* milliseconds;
@@ -43,7 +46,7 @@ private:
 
     Settings& settings_;
     const LanguageReader& reader_;
-    QString tag_;
+    std::optional<QString> answer_;
 };
 
 } // namespace framelift

@@ -116,7 +116,7 @@ TEST(TimedSnapshotsDialog, EveryOpeningStartsFromTheCurrentInterval)
     d.milliseconds->setText(QStringLiteral("7000"));
     d.Check1->setChecked(true);
     d.CancelButton->click();
-    EXPECT_EQ(d.Tag(), "1");
+    EXPECT_EQ(d.Answer(), std::nullopt);
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_EQ(p.s.TimedInterval, 5000);
     EXPECT_EQ(p.s.SkipTimedPrompt, 0);
@@ -145,7 +145,7 @@ TEST(TimedSnapshotsDialog, OkHandsBackTheTextAndTheCheckBox)
         d.OKButton->click();
         EXPECT_TRUE(p.ui.messages.isEmpty()) << c.text;
         EXPECT_EQ(d.result(), QDialog::Accepted) << c.text;
-        EXPECT_EQ(d.Tag(), QString::fromLatin1(c.text));
+        EXPECT_EQ(d.Answer(), QString::fromLatin1(c.text));
         EXPECT_EQ(p.s.SkipTimedPrompt, c.skip) << c.text;
         EXPECT_EQ(p.s.TimedInterval, 5000) << "the caller stores the interval";
         EXPECT_FALSE(p.folder.exists(QStringLiteral("Config.cfg"))) << "the prompt writes no file";
@@ -169,7 +169,7 @@ TEST(TimedSnapshotsDialog, ABadTextShowsOneErrorAndStaysOpen)
         EXPECT_EQ(p.ui.messages[0].buttons, MsgButtons::Ok);
         EXPECT_TRUE(d.isVisible()) << text;
         EXPECT_EQ(d.milliseconds->text(), QString::fromLatin1(text)) << "the text stays as typed";
-        EXPECT_EQ(d.Tag(), "");
+        EXPECT_EQ(d.Answer(), std::nullopt);
         EXPECT_EQ(p.s.SkipTimedPrompt, 0);
     }
 }
@@ -199,22 +199,27 @@ TEST(TimedSnapshotsDialog, EnterAcceptsEscAndTheCloseBoxCancel)
     d.milliseconds->setText(QStringLiteral("4000"));
     QTest::keyClick(d.milliseconds, Qt::Key_Return);
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.Tag(), "4000");
+    EXPECT_EQ(d.Answer(), QString("4000"));
     EXPECT_FALSE(d.isVisible());
 
     d.PrepareOpening();
     d.show();
     QTest::keyClick(d.milliseconds, Qt::Key_Escape);
     EXPECT_EQ(d.result(), QDialog::Rejected);
-    EXPECT_EQ(d.Tag(), "1");
+    EXPECT_EQ(d.Answer(), std::nullopt);
     EXPECT_FALSE(d.isVisible());
 
-    d.setTag(QStringLiteral("4000"));
+    // An answer given before does not outlive a later close.
+    d.PrepareOpening();
+    d.show();
+    d.milliseconds->setText(QStringLiteral("4000"));
+    QTest::keyClick(d.milliseconds, Qt::Key_Return);
+    ASSERT_EQ(d.Answer(), QString("4000"));
     d.PrepareOpening();
     d.show();
     d.close();
     EXPECT_EQ(d.result(), QDialog::Rejected);
-    EXPECT_EQ(d.Tag(), "1");
+    EXPECT_EQ(d.Answer(), std::nullopt);
     EXPECT_EQ(p.s.TimedInterval, 5000);
 }
 
@@ -271,7 +276,7 @@ TEST(OptionsDialog, OpeningShowsTheCurrentSettings)
     EXPECT_TRUE(o.d.inputBoxCheck->isChecked());
     EXPECT_EQ(o.d.milliseconds->text(), "42000");
     EXPECT_TRUE(o.d.milliseconds->isEnabled());
-    EXPECT_EQ(o.d.Tag(), "");
+    EXPECT_EQ(o.d.DiscAfter(), DiscAfterOptions::Keep);
 
     o.s.ImageFormat = ImageFormat::Png;
     o.s.SkipTimedPrompt = 0;
@@ -301,7 +306,7 @@ TEST(OptionsDialog, OkStoresAllSixAndRewritesConfig)
 
     EXPECT_TRUE(o.ui.messages.isEmpty());
     EXPECT_EQ(o.d.result(), QDialog::Accepted);
-    EXPECT_EQ(o.d.Tag(), "");
+    EXPECT_EQ(o.d.DiscAfter(), DiscAfterOptions::Keep);
     EXPECT_EQ(o.s.LanguageFile, "Zulu.ini");
     EXPECT_EQ(o.s.ImageFormat, ImageFormat::Jpeg);
     EXPECT_EQ(o.s.SnapshotPrefix, "snap");
@@ -529,7 +534,7 @@ TEST(OptionsDialog, ReloadIsAskedOnlyWhileADiscShowsAndNeverCarriedOver)
     o.d.PrepareOpening();
     o.d.OKButton->click();
     EXPECT_TRUE(o.ui.messages.isEmpty()) << "no disc showing, no question";
-    EXPECT_EQ(o.d.Tag(), "");
+    EXPECT_EQ(o.d.DiscAfter(), DiscAfterOptions::Keep);
     EXPECT_TRUE(o.folder.exists(QStringLiteral("Config.cfg")));
 
     o.showing = true;
@@ -541,27 +546,27 @@ TEST(OptionsDialog, ReloadIsAskedOnlyWhileADiscShowsAndNeverCarriedOver)
     EXPECT_EQ(o.ui.messages[0].title, "Warning");
     EXPECT_EQ(o.ui.messages[0].icon, MsgIcon::Question);
     EXPECT_EQ(o.ui.messages[0].buttons, MsgButtons::YesNo);
-    EXPECT_EQ(o.d.Tag(), "Reload");
+    EXPECT_EQ(o.d.DiscAfter(), DiscAfterOptions::Reopen);
 
     o.ui.answers = {MsgResult::No};
     o.d.PrepareOpening();
-    EXPECT_EQ(o.d.Tag(), "");
+    EXPECT_EQ(o.d.DiscAfter(), DiscAfterOptions::Keep);
     o.d.OKButton->click();
     EXPECT_EQ(o.ui.messages.size(), 2);
-    EXPECT_EQ(o.d.Tag(), "");
+    EXPECT_EQ(o.d.DiscAfter(), DiscAfterOptions::Keep);
 
     // After a Yes, a Cancel or an unasked OK brings no reload either.
     o.ui.answers = {MsgResult::Yes};
     o.d.PrepareOpening();
     o.d.OKButton->click();
-    ASSERT_EQ(o.d.Tag(), "Reload");
+    ASSERT_EQ(o.d.DiscAfter(), DiscAfterOptions::Reopen);
     o.d.PrepareOpening();
     o.d.CancelButton->click();
-    EXPECT_EQ(o.d.Tag(), "");
+    EXPECT_EQ(o.d.DiscAfter(), DiscAfterOptions::Keep);
     o.showing = false;
     o.d.PrepareOpening();
     o.d.OKButton->click();
-    EXPECT_EQ(o.d.Tag(), "");
+    EXPECT_EQ(o.d.DiscAfter(), DiscAfterOptions::Keep);
 }
 
 TEST(OptionsDialog, CancelEscAndCloseBoxDiscardEveryEdit)
@@ -585,7 +590,7 @@ TEST(OptionsDialog, CancelEscAndCloseBoxDiscardEveryEdit)
             o.d.close();
         EXPECT_FALSE(o.d.isVisible()) << way;
         EXPECT_EQ(o.d.result(), QDialog::Rejected) << way;
-        EXPECT_EQ(o.d.Tag(), "") << way;
+        EXPECT_EQ(o.d.DiscAfter(), DiscAfterOptions::Keep) << way;
         EXPECT_TRUE(o.ui.messages.isEmpty()) << way;
         EXPECT_EQ(o.s.LanguageFile, before.LanguageFile);
         EXPECT_EQ(o.s.ImageFormat, before.ImageFormat);
@@ -626,7 +631,7 @@ TEST(OptionsDialog, AFailedSaveIsReportedOnceAndTheValuesStayInMemory)
     EXPECT_EQ(p.ui.messages[0].icon, MsgIcon::Critical);
     EXPECT_EQ(p.ui.messages[1].buttons, MsgButtons::YesNo) << "the dialog goes on closing";
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.Tag(), "Reload");
+    EXPECT_EQ(d.DiscAfter(), DiscAfterOptions::Reopen);
     EXPECT_EQ(p.s.SnapshotPrefix, "kept");
     EXPECT_EQ(p.s.TimedInterval, 8000);
 }

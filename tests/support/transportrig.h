@@ -31,7 +31,7 @@ struct TransportRig {
     QMenu* editMenu = new QMenu(&window);
     QList<QToolButton*> buttons;
     MediaControls c;
-    QStringList promptAnswers;       // answers of the timed-snapshot prompt, first first
+    QStringList promptAnswers;       // answers of the timed-snapshot prompt, first first; none left: cancelled
     int prompts = 0;
     std::uint64_t freeBytes = 1 << 30;
     bool freeQueryFails = false;
@@ -78,7 +78,10 @@ struct TransportRig {
         c.snapshotsTimer->setInterval(1000);
         t = std::make_unique<Transport>(
             player, settings, lang, c,
-            [this] { ++prompts; return promptAnswers.isEmpty() ? QString("1") : promptAnswers.takeFirst(); },
+            [this] {
+                ++prompts;
+                return promptAnswers.isEmpty() ? std::nullopt : std::optional<QString>(promptAnswers.takeFirst());
+            },
             [this](const QString&, std::uint64_t& available) {
                 if (freeQueryFails)
                     return false;
