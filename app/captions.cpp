@@ -95,7 +95,7 @@ QString MainForm::TipKey(QWidget* control) const
     if (control == pauseButton) return QStringLiteral("027");
     if (control == stopButton) return QStringLiteral("028");
     if (control == ffButton) return QStringLiteral("029");
-    if (control == muteStatus) return muteStatus->text() == u"U" ? QStringLiteral("030") : QStringLiteral("031");
+    if (control == muteStatus) return transport_->state().Muted() ? QStringLiteral("031") : QStringLiteral("030");
     if (control == volumeSlider) return QStringLiteral("032");
     if (frameCommands && control == frameCommands->eachFrameButton) return QStringLiteral("154");
     return navigation ? navigation->TipKey(control) : QString();

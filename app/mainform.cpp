@@ -249,10 +249,10 @@ void MainForm::BuildMenus()
     aboutMenu = helpMenu->addAction(QStringLiteral("&About"));
 }
 
-// The mute button's text "U"/"V" is the mute state; its icon shows it.
+// The mute button's icon shows the mute state, as its text "U"/"V" does.
 void MainForm::ShowMuteState()
 {
-    muteStatus->setIcon(GlyphIcon(muteStatus->text() == u"U" ? Glyph::SoundOn : Glyph::SoundOff));
+    muteStatus->setIcon(GlyphIcon(transport_->state().Muted() ? Glyph::SoundOff : Glyph::SoundOn));
 }
 
 void MainForm::ConnectControls()

@@ -19,4 +19,20 @@ void PlaybackState::SetDriveNames(const QStringList& names)
     emit changed();
 }
 
+void PlaybackState::SetLoading(bool loading)
+{
+    if (loading == loading_)
+        return;
+    loading_ = loading;
+    emit loadingChanged(loading);
+}
+
+void PlaybackState::SetMuted(bool muted)
+{
+    if (muted == muted_)
+        return;
+    muted_ = muted;
+    emit mutedChanged(muted);
+}
+
 } // namespace framelift

@@ -1,9 +1,10 @@
 #pragma once
 // What goes on in playback, as typed members the transport keeps: the disc
 // opened (resolved where it entered the program, with its label) and the
-// optical drives the File menu found. Widgets
-// reflect it; nobody learns it back from a widget. changed() follows every
-// change.
+// optical drives the File menu found, whether a disc is being loaded and
+// whether the sound is muted. Widgets reflect it; nobody learns it back from
+// a widget. Every change emits its signal once; setting what is already there
+// emits nothing.
 #include "disc/discsource.h"
 
 #include <QObject>
@@ -29,13 +30,26 @@ public:
     const QStringList& driveNames() const { return driveNames_; }
     void SetDriveNames(const QStringList& names);
 
+    // True from showing the loading text until the disc plays or fails.
+    bool Loading() const { return loading_; }
+    void SetLoading(bool loading);
+
+    // The player's sound switched off with the mute button.
+    bool Muted() const { return muted_; }
+    void SetMuted(bool muted);
+
 signals:
+    // The disc or the drive list changed.
     void changed();
+    void loadingChanged(bool loading);
+    void mutedChanged(bool muted);
 
 private:
     DiscSource disc_;
     QString label_;
     QStringList driveNames_;
+    bool loading_ = false;
+    bool muted_ = false;
 };
 
 } // namespace framelift

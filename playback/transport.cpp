@@ -55,12 +55,12 @@ void Transport::SetMediaControlsEnabled(bool enabled)
     }
 }
 
-// The loading state is kept here, never read back from the label: a pack
-// may give the loading text as "" or as any other text the label shows.
+// The loading state is kept in PlaybackState, never read back from the label:
+// a pack may give the loading text as "" or as any other text the label shows.
 void Transport::ShowLoading()
 {
     c_.timeElapsed->setText(lang_.Text(QStringLiteral("020")));
-    loading_ = true;
+    state_->SetLoading(true);
 }
 
 void Transport::PlayAction()
@@ -126,13 +126,14 @@ void Transport::Mute()
 {
     GuardPlayer([&] {
         player_.SwitchMute();
-        c_.muteStatus->setText(c_.muteStatus->text() == u"U" ? QStringLiteral("V") : QStringLiteral("U"));
+        state_->SetMuted(!state_->Muted());
+        c_.muteStatus->setText(state_->Muted() ? QStringLiteral("V") : QStringLiteral("U"));
     });
 }
 
 void Transport::VolumeChanged()
 {
-    if (c_.muteStatus->text() == u"V") {
+    if (state_->Muted()) {
         Mute();
         c_.muteStatus->repaint();
     }
@@ -174,7 +175,7 @@ void Transport::MovieTick()
             modes_->Capture();
         c_.movieProgress->setValue(static_cast<int>(player_.PlayPosition() * 100));
         if (player_.IsPlaying()) {
-            loading_ = false;
+            state_->SetLoading(false);
             c_.timeElapsed->setText(FormatDuration(player_.ElapsedSeconds()) + QStringLiteral(" / ")
                                     + FormatDuration(player_.TotalSeconds()));
             if (!c_.logoHide->isHidden())
@@ -196,7 +197,7 @@ void Transport::BuildSnapshotOptions()
 void Transport::FailurePath(const QString& why)
 {
     c_.timeElapsed->setText(QString());
-    loading_ = false;
+    state_->SetLoading(false);
     const QString text = lang_.Text(QStringLiteral("07"));
     ui().message(why.isEmpty() ? text : text + u'\n' + why, QString(), MsgIcon::Critical);
 }

@@ -49,7 +49,7 @@ struct MediaControls {
     QAbstractButton* pauseButton = nullptr;
     QAbstractButton* rewindButton = nullptr;
     QAbstractButton* ffButton = nullptr;
-    QAbstractButton* muteStatus = nullptr;   // its text "U" (sound on) or "V" (muted) is the mute state
+    QAbstractButton* muteStatus = nullptr;   // its text shows PlaybackState::Muted: "U" (sound on) or "V" (muted)
     QSlider* volumeSlider = nullptr;
     QProgressBar* movieProgress = nullptr;
     QLabel* timeElapsed = nullptr;
@@ -107,7 +107,7 @@ public:
     bool TimedOn() const { return modes_->TimedOn(); }
 
     // True from showing the loading text until the disc plays or fails.
-    bool Loading() const { return loading_; }
+    bool Loading() const { return state_->Loading(); }
 
     // The names of saved images, the counts and the failure messages.
     CaptureFeedback& feedback() { return *feedback_; }
@@ -133,7 +133,6 @@ private:
     CaptureFeedback* feedback_ = nullptr;
     std::unique_ptr<CaptureModes> modes_;
     PlaybackState* state_ = nullptr;
-    bool loading_ = false;
 };
 
 } // namespace framelift
