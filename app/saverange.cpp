@@ -132,19 +132,11 @@ int SaveRangeOfTitle(const SaveRangeCommand& command, const OpenedTitle& opened,
 
 int RunSaveRange(int argc, char** argv, const SaveRangeCommand& command)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Framelift"));
-    EndSignals endSignals;
-    ImageManifest manifest(command.outFolder);
-    BatchTotals totals;
-    const int status = ForEachTitle({command.sources, command.title, command.outFolder},
-                                    [&](const OpenedTitle& opened, const QString& folder, bool& stop) {
-                                        return SaveRangeOfTitle(command, opened, folder, endSignals, manifest,
-                                                                totals, stop);
-                                    });
-    totals.SayTotal(QStringLiteral("images"));
-    const int manifestStatus = ManifestStatus(manifest);
-    return status != 0 ? status : manifestStatus;
+    return RunTitleBatch(argc, argv, {command.sources, command.title, command.outFolder}, QStringLiteral("images"),
+                         [&](const OpenedTitle& opened, const QString& folder, EndSignals& endSignals,
+                             ImageManifest& manifest, BatchTotals& totals, bool& stop) {
+                             return SaveRangeOfTitle(command, opened, folder, endSignals, manifest, totals, stop);
+                         });
 }
 
 } // namespace framelift

@@ -100,19 +100,11 @@ int SaveStillsOfTitle(const SaveStillsCommand& command, const OpenedTitle& opene
 
 int RunSaveStills(int argc, char** argv, const SaveStillsCommand& command)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Framelift"));
-    EndSignals endSignals;
-    ImageManifest manifest(command.outFolder);
-    BatchTotals totals;
-    const int status = ForEachTitle({command.sources, command.title, command.outFolder},
-                                    [&](const OpenedTitle& opened, const QString& folder, bool& stop) {
-                                        return SaveStillsOfTitle(command, opened, folder, endSignals, manifest,
-                                                                 totals, stop);
-                                    });
-    totals.SayTotal(QStringLiteral("stills"));
-    const int manifestStatus = ManifestStatus(manifest);
-    return status != 0 ? status : manifestStatus;
+    return RunTitleBatch(argc, argv, {command.sources, command.title, command.outFolder}, QStringLiteral("stills"),
+                         [&](const OpenedTitle& opened, const QString& folder, EndSignals& endSignals,
+                             ImageManifest& manifest, BatchTotals& totals, bool& stop) {
+                             return SaveStillsOfTitle(command, opened, folder, endSignals, manifest, totals, stop);
+                         });
 }
 
 } // namespace framelift

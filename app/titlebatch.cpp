@@ -145,12 +145,32 @@ QString SkippedText(quint64 skipped)
     return QStringLiteral(", %1 already saved and skipped").arg(skipped);
 }
 
+namespace {
+
+// 0, or the failure to end with when a line of the manifest is missing (said).
 int ManifestStatus(const ImageManifest& manifest)
 {
     const QString problem = manifest.Problem();
     if (problem.isEmpty())
         return 0;
     return Failure(QStringLiteral("the manifest %1 lacks lines: %2").arg(manifest.Path(), problem));
+}
+
+} // namespace
+
+int RunTitleBatch(int argc, char** argv, const TitleBatch& batch, const QString& what, const SaveTitle& save)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Framelift"));
+    EndSignals endSignals;
+    ImageManifest manifest(batch.outFolder);
+    BatchTotals totals;
+    const int status = ForEachTitle(batch, [&](const OpenedTitle& opened, const QString& folder, bool& stop) {
+        return save(opened, folder, endSignals, manifest, totals, stop);
+    });
+    totals.SayTotal(what);
+    const int manifestStatus = ManifestStatus(manifest);
+    return status != 0 ? status : manifestStatus;
 }
 
 } // namespace framelift

@@ -65,7 +65,12 @@ struct BatchTotals {
 // ", 12 already saved and skipped" when any were; "" otherwise.
 QString SkippedText(quint64 skipped);
 
-// 0, or the failure to end with when a line of the manifest is missing (said).
-int ManifestStatus(const ImageManifest& manifest);
+// A whole run without a window: the application, the end signals, the
+// manifest of the run's --out, save for each title of the batch, the
+// totals said of `what` ("images", "stills"), and the status (the titles'
+// first failure, else the manifest's when a line of it is missing).
+using SaveTitle = std::function<int(const OpenedTitle& opened, const QString& folder, EndSignals& endSignals,
+                                    ImageManifest& manifest, BatchTotals& totals, bool& stop)>;
+int RunTitleBatch(int argc, char** argv, const TitleBatch& batch, const QString& what, const SaveTitle& save);
 
 } // namespace framelift
