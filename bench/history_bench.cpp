@@ -15,6 +15,7 @@
 //
 //   history_bench [seconds] [disc.iso]   everything (seconds of playing: 20)
 //   history_bench steps disc.iso         the steps (what the parent runs)
+#include "benchfigures.h"
 #include "childrun.h"
 #include "waitfor.h"
 
@@ -40,6 +41,9 @@
 
 using namespace framelift;
 
+using framelift::figures::CpuSeconds;
+using framelift::figures::Percentile;
+
 namespace {
 
 using bench::AsUser;
@@ -57,13 +61,6 @@ const char* Verdict(bool met)
     return met ? "met" : "MISSED";
 }
 
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
 
 void PrintSteps(const char* name, const std::vector<double>& ms, int failures, double target)
 {

@@ -13,6 +13,7 @@
 //
 //   navigation_bench [disc.iso]                 everything
 //   navigation_bench cpu on|off seconds disc    one CPU case (what the parent runs)
+#include "benchfigures.h"
 #include "childrun.h"
 
 #include "app/mainform.h"
@@ -39,22 +40,12 @@
 
 using namespace framelift;
 
+using framelift::figures::CpuSeconds;
+using framelift::figures::Percentile;
+
 namespace {
 
-double CpuSeconds()
-{
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
 
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
 
 void Print(const char* name, const std::vector<double>& ms, double target)
 {

@@ -7,6 +7,7 @@
 //
 //   playback_bench [seconds] [disc.iso]               all cases and the ratios
 //   playback_bench program|player|floor seconds disc  one case (what the parent runs)
+#include "benchfigures.h"
 #include "childrun.h"
 
 #include "app/mainform.h"
@@ -31,16 +32,13 @@
 
 #include <sys/resource.h>
 
+using framelift::figures::CpuSeconds;
+using framelift::figures::Percentile;
+
 namespace {
 
 const char* const kVlcArgs[] = {"--quiet", "--no-video-title-show", "--no-xlib", "--avcodec-hw=none", "--aout=adummy"};
 
-double CpuSeconds()
-{
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
 
 void Report(const char* name, double cpu, double wall, unsigned long long frames)
 {

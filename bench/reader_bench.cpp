@@ -5,6 +5,7 @@
 // reader runs on the thread that calls it.
 //
 //   reader_bench [disc] [title]
+#include "benchfigures.h"
 #include "disc/framereader.h"
 
 #include <QElapsedTimer>
@@ -17,16 +18,10 @@
 
 using namespace framelift;
 
+using framelift::figures::Percentile;
+
 namespace {
 
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[at];
-}
 
 bool OpenTitle(FrameReader& reader, const QString& disc, int title)
 {

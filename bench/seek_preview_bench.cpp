@@ -11,6 +11,7 @@
 //
 //   seek_preview_bench [seconds] [disc.iso]    everything (seconds: 12)
 //   seek_preview_bench plain|hover seconds disc   one case (what the parent runs)
+#include "benchfigures.h"
 #include "childrun.h"
 
 #include "app/mainform.h"
@@ -33,24 +34,14 @@
 #include <string>
 #include <vector>
 
+using framelift::figures::CpuSeconds;
+using framelift::figures::Percentile;
+
 namespace {
 
 constexpr int kMoveMs = 16, kMovingMs = 400, kRestMs = 600;
 
-double CpuSeconds()
-{
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
 
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
 
 void Move(QProgressBar* bar, int x)
 {
