@@ -1,5 +1,6 @@
 #include "app/eachframe.h"
 
+#include "app/asshown.h"
 #include "app/framejobqueue.h"
 #include "capture/capturehost.h"
 #include "capture/framesource.h"
@@ -70,12 +71,7 @@ void EachFrameCapture::Toggle()
     plan.first = frame.info.frame;
     plan.last = FrameJob::OpenEnd;
     plan.request = CaptureRequestOf(settings_, state_.discLabel());
-    // The frames are saved as the player shows them.
-    if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_)) {
-        plan.reader.deinterlace = navigation->Deinterlace();
-        plan.reader.subtitleStream = navigation->StillSubtitleStream();
-        plan.crop = navigation->Crop();
-    }
+    SaveAsShown(player_, plan);
     auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
     job->AllowUpTo(plan.first);
     lastSeen_ = plan.first;

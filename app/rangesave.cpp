@@ -1,5 +1,6 @@
 #include "app/rangesave.h"
 
+#include "app/asshown.h"
 #include "app/framejobqueue.h"
 #include "app/progressmarks.h"
 #include "app/rangedialog.h"
@@ -147,12 +148,7 @@ bool RangeSave::SaveRange()
     // just past the title's end means its last frame.
     plan.clampEnd = true;
     plan.request = CaptureRequestOf(settings_, state_.discLabel());
-    // The frames are saved as the player shows them.
-    if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_)) {
-        plan.reader.deinterlace = navigation->Deinterlace();
-        plan.reader.subtitleStream = navigation->StillSubtitleStream();
-        plan.crop = navigation->Crop();
-    }
+    SaveAsShown(player_, plan);
     auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
 
     auto* dialog = new RangeDialog(lang_, lang_.CancelCaption(), window_);
@@ -177,10 +173,7 @@ bool RangeSave::SaveStills(StillsPer per)
     plan.title = here->title;
     plan.stills = per;
     plan.request = CaptureRequestOf(settings_, state_.discLabel());
-    if (const auto* navigation = dynamic_cast<const DiscNavigation*>(&player_)) {
-        plan.reader.deinterlace = navigation->Deinterlace();
-        plan.crop = navigation->Crop();
-    }
+    SaveAsShown(player_, plan);
     auto job = std::make_unique<FrameJob>(host->imageWriter(), plan);
 
     auto* dialog = new RangeDialog(lang_, lang_.CancelCaption(), window_);
