@@ -54,8 +54,9 @@ TEST(PlaybackState, EachChangeSignalsOnceAndARepeatNotAtAll)
         }
         c.change(state);
         EXPECT_EQ(changed.count(), own ? 0 : 1) << "the same value again is no change";
-        if (own)
+        if (own) {
             EXPECT_EQ(own->count(), 1);
+        }
     }
 }
 
