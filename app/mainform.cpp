@@ -263,16 +263,14 @@ void MainForm::ConnectControls()
     connect(stopButton, &QToolButton::clicked, t, &Transport::Stop);
     connect(rewindButton, &QToolButton::clicked, t, &Transport::Rewind);
     connect(ffButton, &QToolButton::clicked, t, &Transport::FastForward);
-    connect(muteStatus, &QToolButton::clicked, this, [this] {
-        transport_->Mute();
-        ShowMuteState();
-    });
+    connect(muteStatus, &QToolButton::clicked, t, &Transport::Mute);
     connect(volumeSlider, &QSlider::valueChanged, this, [this] {
-        if (!settingVolume_) {
+        if (!settingVolume_)
             transport_->VolumeChanged();
-            ShowMuteState();
-        }
     });
+    // However the sound is switched (the button, the volume, the desktop's
+    // media controls), the icon follows the state.
+    connect(&transport_->state(), &PlaybackState::mutedChanged, this, &MainForm::ShowMuteState);
     connect(snapshotButton, &QToolButton::clicked, t, &Transport::SnapshotButtonClick);
     connect(continuousSnapshotsButton, &QToolButton::clicked, t, &Transport::ContinuousToggle);
     connect(timedSnapshotsButton, &QToolButton::clicked, t, &Transport::TimedToggle);

@@ -7,6 +7,7 @@
 #include "tempfolder.h"
 
 #include "about/aboutform.h"
+#include "app/icons.h"
 #include "app/mainform.h"
 #include "settings/languagekeys.h"
 #include "settings/optionsdialog.h"
@@ -307,6 +308,25 @@ TEST(MainForm, FullScreenOnlyWithSomethingLoaded)
     w.player->load(0.0f, true);
     w.form->FullScreenToggle();
     EXPECT_EQ(w.player->calls.count("SwitchFullScreen"), 1);
+}
+
+TEST(MainForm, TheMuteIconFollowsTheSoundHoweverItIsSwitched)
+{
+    Window w;
+    w.form->transport().SetMediaControlsEnabled(true);
+    w.player->load(0.0f, true);
+    const auto looksLike = [&](Glyph glyph) {
+        return w.form->muteStatus->icon().pixmap(16).toImage() == GlyphIcon(glyph).pixmap(16).toImage();
+    };
+    ASSERT_FALSE(GlyphIcon(Glyph::SoundOn).pixmap(16).toImage() == GlyphIcon(Glyph::SoundOff).pixmap(16).toImage());
+    EXPECT_TRUE(looksLike(Glyph::SoundOn));
+    // Switched without the button, as the desktop's media controls do.
+    w.form->transport().Mute();
+    EXPECT_EQ(w.form->muteStatus->text(), "V");
+    EXPECT_TRUE(looksLike(Glyph::SoundOff));
+    w.form->muteStatus->click();
+    EXPECT_EQ(w.form->muteStatus->text(), "U");
+    EXPECT_TRUE(looksLike(Glyph::SoundOn));
 }
 
 TEST(MainForm, EditMenuShortcutsFollowTheMenu)
