@@ -135,7 +135,7 @@ void MainForm::dropEvent(QDropEvent* event)
 
 bool MainForm::DiscShowing() const
 {
-    return transport_->state().HasDisc() && logoHide->isHidden();
+    return transport_->state().HasDisc() && transport_->state().DiscShowing();
 }
 
 std::optional<QString> MainForm::AskInterval()

@@ -111,7 +111,7 @@ MainForm::MainForm(Settings& settings, std::unique_ptr<Player> player, QWidget* 
     contactSheet = new ContactSheetCommand(settings_, lang_, transport_->state(), *player_, *frameCommands->rangeSave,
                                            fileMenu, separator1, this);
     navigation = new NavigationMenus(*player_, settings_, preferences, lang_,
-                                     {menuBar(), toolsMenu, toolsFrame, fullScreenButton, timeElapsed,
+                                     {menuBar(), toolsMenu, toolsFrame, &transport_->state(), timeElapsed,
                                       mediaActionsTitle, movieTimer, this});
     seekPreview = new SeekPreview(movieProgress, *player_, *transport_, lang_);
 

@@ -4,6 +4,7 @@
 #include "app/gotodialog.h"
 #include "app/icons.h"
 #include "disc/timecode.h"
+#include "playback/playbackstate.h"
 #include "playback/player.h"
 #include "settings/preferencekeys.h"
 #include "system/ui.h"
@@ -207,7 +208,7 @@ QString NavigationMenus::T(const char* key) const
 
 bool NavigationMenus::MediaOn() const
 {
-    return places_.mediaOn && places_.mediaOn->isEnabled();
+    return places_.state && places_.state->MediaOn();
 }
 
 void NavigationMenus::ApplyCaptions()

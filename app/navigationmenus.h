@@ -26,6 +26,8 @@ class QWidget;
 
 namespace framelift {
 
+class PlaybackState;
+
 class FrameLabel;
 class GoToDialog;
 class Player;
@@ -37,7 +39,7 @@ public:
         QMenuBar* menuBar = nullptr;
         QMenu* before = nullptr;           // the new menus go before this one (Tools)
         QWidget* toolsFrame = nullptr;     // the step buttons' strip
-        QWidget* mediaOn = nullptr;        // enabled exactly while the media controls are on
+        const PlaybackState* state = nullptr; // whether the media controls are on
         QLabel* timeLabel = nullptr;
         QLabel* heading = nullptr;         // the label on the time label's row
         QTimer* tick = nullptr;            // the movie timer: the frame label and the buttons follow it

@@ -1,5 +1,8 @@
 #include "playback/playbackstate.h"
 
+#include <QEvent>
+#include <QWidget>
+
 namespace framelift {
 
 void PlaybackState::SetDisc(const DiscSource& disc, const QString& label)
@@ -33,6 +36,44 @@ void PlaybackState::SetMuted(bool muted)
         return;
     muted_ = muted;
     emit mutedChanged(muted);
+}
+
+void PlaybackState::WatchControls(QWidget* mediaRecord, QWidget* logoCover)
+{
+    for (QWidget* w : {mediaRecord_.data(), logoCover_.data()})
+        if (w)
+            w->removeEventFilter(this);
+    mediaRecord_ = mediaRecord;
+    logoCover_ = logoCover;
+    for (QWidget* w : {mediaRecord, logoCover})
+        if (w)
+            w->installEventFilter(this);
+    mediaOn_ = MediaOn();
+    showing_ = DiscShowing();
+}
+
+bool PlaybackState::MediaOn() const
+{
+    return mediaRecord_ && mediaRecord_->isEnabled();
+}
+
+bool PlaybackState::DiscShowing() const
+{
+    return logoCover_ && logoCover_->isHidden();
+}
+
+bool PlaybackState::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == mediaRecord_ && type == QEvent::EnabledChange && MediaOn() != mediaOn_) {
+        mediaOn_ = !mediaOn_;
+        emit mediaOnChanged(mediaOn_);
+    } else if (watched == logoCover_ && (type == QEvent::ShowToParent || type == QEvent::HideToParent)
+               && DiscShowing() != showing_) {
+        showing_ = !showing_;
+        emit discShowingChanged(showing_);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace framelift

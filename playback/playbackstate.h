@@ -5,9 +5,15 @@
 // whether the sound is muted. Widgets reflect it; nobody learns it back from
 // a widget. Every change emits its signal once; setting what is already there
 // emits nothing.
+//
+// Two widgets are themselves the record of what they show, and only this
+// object reads them: the Full Screen button is enabled exactly while the
+// media controls are on, and the logo's cover is hidden exactly while a
+// disc's picture shows.
 #include "disc/discsource.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -38,13 +44,30 @@ public:
     bool Muted() const { return muted_; }
     void SetMuted(bool muted);
 
+    // The widgets that record the media controls being on and the logo's
+    // cover; either may be missing (then it reads as off, or as the logo shown).
+    void WatchControls(QWidget* mediaRecord, QWidget* logoCover);
+    // The media controls are on (a disc is loaded and can be played).
+    bool MediaOn() const;
+    // A disc's picture shows, not the logo.
+    bool DiscShowing() const;
+
 signals:
     // The disc or the drive list changed.
     void changed();
+    void mediaOnChanged(bool on);
+    void discShowingChanged(bool showing);
     void loadingChanged(bool loading);
     void mutedChanged(bool muted);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QPointer<QWidget> mediaRecord_;
+    QPointer<QWidget> logoCover_;
+    bool mediaOn_ = false;
+    bool showing_ = false;
     DiscSource disc_;
     QString label_;
     QStringList driveNames_;

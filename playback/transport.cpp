@@ -25,6 +25,7 @@ Transport::Transport(Player& player, Settings& settings, const LanguageReader& l
     , c_(controls)
 {
     state_ = new PlaybackState(this);
+    state_->WatchControls(c_.fullScreenButton, c_.logoHide);
     BuildSnapshotOptions();
     capture_ = dynamic_cast<CaptureHost*>(&player_);
     feedback_ = new CaptureFeedback(player_, settings_, lang_, this);
@@ -67,7 +68,7 @@ void Transport::PlayAction()
 {
     if (player_.ItemCount() <= 0 || player_.IsPlaying())
         return;
-    if (!c_.fullScreenButton->isEnabled())
+    if (!state_->MediaOn())
         ShowLoading();
     player_.StartPlayback();
 }
@@ -162,12 +163,12 @@ void Transport::MovieTick()
                 if (Loading())
                     FailurePath();
             }
-            if (c_.fullScreenButton->isEnabled()) {
+            if (state_->MediaOn()) {
                 SetMediaControlsEnabled(false);
                 c_.movieProgress->setValue(0);
                 c_.timeElapsed->setText(QString());
             }
-            if (c_.logoHide->isHidden())
+            if (state_->DiscShowing())
                 c_.logoHide->show();
             return;
         }
@@ -178,9 +179,9 @@ void Transport::MovieTick()
             state_->SetLoading(false);
             c_.timeElapsed->setText(FormatDuration(player_.ElapsedSeconds()) + QStringLiteral(" / ")
                                     + FormatDuration(player_.TotalSeconds()));
-            if (!c_.logoHide->isHidden())
+            if (!state_->DiscShowing())
                 c_.logoHide->hide();
-            if (!c_.fullScreenButton->isEnabled())
+            if (!state_->MediaOn())
                 SetMediaControlsEnabled(true);
         }
         if (player_.PlayPosition() >= 1)

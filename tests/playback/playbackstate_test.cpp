@@ -4,6 +4,8 @@
 #include "playback/playbackstate.h"
 
 #include <QSignalSpy>
+#include <QToolButton>
+#include <QWidget>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -18,6 +20,49 @@ DiscSource Disc(const QString& path)
     d.kind = DiscKind::Folder;
     d.path = path;
     return d;
+}
+
+// The Full Screen button's enabled state and the logo cover's visibility
+// are the record of the media controls and of the disc showing: the state
+// reads them, and tells each change of them once, however it is made.
+TEST(PlaybackState, TheMediaRecordAndTheLogoCoverAreReadAndTheirChangesTold)
+{
+    QWidget window;
+    auto* button = new QToolButton(&window);
+    auto* cover = new QWidget(&window);
+    button->setEnabled(false);
+    PlaybackState state;
+    EXPECT_FALSE(state.MediaOn()) << "nothing watched yet";
+    EXPECT_FALSE(state.DiscShowing());
+    state.WatchControls(button, cover);
+    QSignalSpy media(&state, &PlaybackState::mediaOnChanged);
+    QSignalSpy showing(&state, &PlaybackState::discShowingChanged);
+    EXPECT_FALSE(state.MediaOn());
+    EXPECT_FALSE(state.DiscShowing()) << "the logo shows";
+
+    button->setEnabled(true);
+    button->setEnabled(true);
+    EXPECT_TRUE(state.MediaOn());
+    ASSERT_EQ(media.count(), 1);
+    EXPECT_TRUE(media.at(0).at(0).toBool());
+    window.setEnabled(false); // a parent switched off switches the record off too
+    EXPECT_FALSE(state.MediaOn());
+    ASSERT_EQ(media.count(), 2);
+    EXPECT_FALSE(media.at(1).at(0).toBool());
+    window.setEnabled(true);
+    EXPECT_EQ(media.count(), 3);
+
+    cover->hide();
+    cover->hide();
+    EXPECT_TRUE(state.DiscShowing());
+    ASSERT_EQ(showing.count(), 1);
+    EXPECT_TRUE(showing.at(0).at(0).toBool());
+    cover->show();
+    EXPECT_FALSE(state.DiscShowing());
+    EXPECT_EQ(showing.count(), 2);
+
+    delete button; // a record gone reads as off
+    EXPECT_FALSE(state.MediaOn());
 }
 
 } // namespace
