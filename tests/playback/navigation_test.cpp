@@ -471,10 +471,12 @@ TEST_F(NavigationTest, DeinterlaceOffCombsYadifAndAutomaticDoNot)
         SCOPED_TRACE(DeinterlaceName(c.mode).toStdString());
         player.SetDeinterlace(c.mode);
         EXPECT_EQ(player.Deinterlace(), c.mode);
+        const quint64 shownBefore = player.framesDisplayed();
         Play("interlaced.iso");
         Pump(800);
-        // A slow machine may not have shown the mode's first picture yet.
-        ASSERT_TRUE(WaitFor([&] { return player.currentFrame() != nullptr; }));
+        // A slow machine may not have shown the mode's first pictures yet;
+        // the picture kept from the run before is not one of this mode.
+        ASSERT_TRUE(WaitFor([&] { return player.framesDisplayed() > shownBefore + 2 && player.currentFrame() != nullptr; }));
         const double playing = Combing(*player.currentFrame());
         player.PausePlayback();
         ASSERT_TRUE(Settled());
