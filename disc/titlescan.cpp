@@ -141,24 +141,30 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
         reader.Seek(0);
         return std::move(scan);
     };
+    // The ends a reading can come to before the title's: a frame the reader
+    // cannot seek to, and Cancel (what was measured so far is kept).
+    auto unreachable = [&](const QString& what) {
+        if (!failed()) {
+            scan.error = DiscError::ReadFailed;
+            scan.detail = what;
+        }
+        return finish();
+    };
+    auto cancelled = [&] {
+        scan.cancelled = true;
+        collect();
+        return finish();
+    };
 
     // First the key pictures alone, each against the one before.
     qint64 nextProgress = 0;
     if (depth == ScanDepth::Shots) {
         Reading reading{reader, cancel, {}};
-        if (!reader.Seek(0)) {
-            if (!failed()) {
-                scan.error = DiscError::ReadFailed;
-                scan.detail = QStringLiteral("the title's first frame cannot be reached");
-            }
-            return finish();
-        }
+        if (!reader.Seek(0))
+            return unreachable(QStringLiteral("the title's first frame cannot be reached"));
         for (;;) {
-            if (reading.Cancelled()) {
-                scan.cancelled = true;
-                collect();
-                return finish();
-            }
+            if (reading.Cancelled())
+                return cancelled();
             const std::optional<FrameMeasure> m = reading.Next();
             if (!m)
                 break;
@@ -223,20 +229,12 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
         if (s.first > readUpTo + 1) {
             reading.measurer.Forget();
             reading.lastFrame = -1;
-            if (!reader.Seek(s.first)) {
-                if (!failed()) {
-                    scan.error = DiscError::ReadFailed;
-                    scan.detail = QStringLiteral("frame %1 cannot be reached").arg(s.first);
-                }
-                return finish();
-            }
+            if (!reader.Seek(s.first))
+                return unreachable(QStringLiteral("frame %1 cannot be reached").arg(s.first));
         }
         for (;;) {
-            if (reading.Cancelled()) {
-                scan.cancelled = true;
-                collect();
-                return finish();
-            }
+            if (reading.Cancelled())
+                return cancelled();
             const std::optional<FrameMeasure> m = reading.Next();
             if (!m)
                 break;
