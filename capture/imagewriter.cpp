@@ -113,6 +113,7 @@ struct ImageWriter::State {
 
     std::atomic<quint64> written{0};
     std::atomic<quint64> dropped{0};
+    std::atomic<quint64> droppedBusy{0}; // of dropped: the lock was taken for more than a moment
     std::atomic<quint64> failed{0};
 
     std::vector<std::thread> threads;
@@ -308,6 +309,8 @@ bool ImageWriter::submit(ImageJob job)
         }
         if (!lock.owns_lock() || d->stopping || d->failureLatched || d->pendingDirect >= d->maxPending) {
             ++d->dropped;
+            if (!lock.owns_lock())
+                ++d->droppedBusy;
             return false;
         }
         d->enqueue(std::move(job), bytes, true);
@@ -375,6 +378,7 @@ bool ImageWriter::waitForDone(int msecs)
 
 quint64 ImageWriter::written() const { return d->written; }
 quint64 ImageWriter::dropped() const { return d->dropped; }
+quint64 ImageWriter::droppedBusy() const { return d->droppedBusy; }
 quint64 ImageWriter::failed() const { return d->failed; }
 
 int ImageWriter::pending() const

@@ -76,6 +76,10 @@ public:
 
     quint64 written() const;
     quint64 dropped() const;
+    // Of those, the requests dropped because a worker held the queue for
+    // more than a moment (a worker of the idle class can be kept off the
+    // processor while it holds it, when other programs keep the cores busy).
+    quint64 droppedBusy() const;
     quint64 failed() const;  // images that could not be saved, the reported one included
     int pending() const;     // accepted jobs not finished yet
     int peakPending() const; // the most ever pending at once from submit()

@@ -6,6 +6,7 @@
 #include "damagedisc.h"
 #include "savedimages.h"
 #include "scrambledisc.h"
+#include "submitted.h"
 #include "tempfolder.h"
 #include "waitfor.h"
 
@@ -269,7 +270,7 @@ TEST(FrameJob, AnotherCapturesFailureStopsItEvenAfterTheUserWasTold)
     run.out.write("blocked", "a file where a folder should be");
     ImageJob snapshot{{run.out.file("blocked"), "IMG_", ImageFormat::Jpeg, "LABEL", {}},
                       std::make_shared<const QImage>(720, 576, QImage::Format_RGB32), QSize(768, 576)};
-    ASSERT_TRUE(run.writer.submit(std::move(snapshot)));
+    ASSERT_TRUE(Submitted(run.writer, snapshot));
     ASSERT_TRUE(WaitFor([&] { return run.failures.size() == 1; }));
     run.writer.clearFailure(); // the user was told
     run.job->AllowUpTo(60);

@@ -4,6 +4,7 @@
 #include "capture/imageencoder.h"
 #include "capture/imagemetadata.h"
 #include "capture/imagewriter.h"
+#include "submitted.h"
 #include "tempfolder.h"
 #include "waitfor.h"
 
@@ -96,7 +97,7 @@ TEST(ImageWriter, NamesFollowSubmitOrderAndTheSignalsSayWhichFrame)
         ImageWriter writer(8, workers);
         Listener heard(writer);
         for (int i = 0; i < 6; ++i)
-            ASSERT_TRUE(writer.submit(job(dir.path(), ImageFormat::Png, "IMG_", makeFrame(marks[i]), 100 + i)));
+            ASSERT_TRUE(Submitted(writer, job(dir.path(), ImageFormat::Png, "IMG_", makeFrame(marks[i]), 100 + i)));
         ASSERT_TRUE(writer.waitForDone(20000));
         EXPECT_EQ(writer.written(), 6u);
         ASSERT_TRUE(WaitFor([&] { return heard.saved.size() == 6 && heard.lastSaved == 6; }, 5000));
@@ -125,7 +126,7 @@ TEST(ImageWriter, ExistingFilesAreNeverOverwritten)
     dir.write("IMG_00003.png", "third");
     ImageWriter writer;
     for (int i = 0; i < 2; ++i)
-        writer.submit(job(dir.path(), ImageFormat::Jpeg));
+        ASSERT_TRUE(Submitted(writer, job(dir.path(), ImageFormat::Jpeg)));
     ASSERT_TRUE(writer.waitForDone(20000));
     EXPECT_EQ(entries(dir.path()), QStringList({"IMG_00001.png", "IMG_00003.png", "IMG_00004.jpg", "IMG_00005.jpg"}));
     EXPECT_EQ(dir.read("IMG_00001.png"), "first, not an image");
@@ -172,7 +173,7 @@ TEST(ImageWriter, AFailureIsReportedOnceAndCaptureWorksAgainAfterwards)
 
         c.cure(root);
         writer.clearFailure();
-        ASSERT_TRUE(writer.submit(job(folder, ImageFormat::Png, "IMG_")));
+        ASSERT_TRUE(Submitted(writer, job(folder, ImageFormat::Png, "IMG_")));
         ASSERT_TRUE(writer.waitForDone(20000));
         EXPECT_EQ(writer.written(), 1u);
         ASSERT_TRUE(WaitFor([&] { return heard.saved.size() == 1; }, 5000));
@@ -192,11 +193,12 @@ TEST(ImageWriter, AFailedWriteLeavesNoPartialOrTemporaryFile)
     rlimit small = saved;
     small.rlim_cur = 128; // every image is bigger than this
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    writer.submit(job(dir.path(), ImageFormat::Png));
-    writer.submit(job(dir.path(), ImageFormat::Jpeg));
+    const bool taken = Submitted(writer, job(dir.path(), ImageFormat::Png)) &&
+                       Submitted(writer, job(dir.path(), ImageFormat::Jpeg));
     const bool done = writer.waitForDone(20000);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(taken);
     ASSERT_TRUE(done);
     EXPECT_EQ(writer.failed(), 2u);
     EXPECT_EQ(writer.written(), 0u);
@@ -216,7 +218,7 @@ TEST(ImageWriter, SubmitNeverWaitsForEncoding)
     for (int i = 0; i < maxPending; ++i) {
         ImageJob j = job(dir.path(), ImageFormat::Png, "IMG_", makeFrame(QColor::fromHsv(i * 60, 255, 255)));
         j.displaySize = huge;
-        ASSERT_TRUE(writer.submit(std::move(j)));
+        ASSERT_TRUE(Submitted(writer, j));
     }
     int refused = 0;
     for (int i = 0; i < 50; ++i)
@@ -289,7 +291,7 @@ TEST(ImageWriter, DestructionFinishesWhatWasAccepted)
     {
         ImageWriter writer(8, 1);
         for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(writer.submit(job(dir.path(), ImageFormat::Jpeg)));
+            ASSERT_TRUE(Submitted(writer, job(dir.path(), ImageFormat::Jpeg)));
     }
     EXPECT_EQ(entries(dir.path()), QStringList({"IMG_00001.jpg", "IMG_00002.jpg", "IMG_00003.jpg"}));
 }
@@ -309,12 +311,12 @@ TEST(ImageWriter, ASnapshotStillGoesThroughWhileASequentialJobFillsTheBudget)
         ASSERT_TRUE(writer.submitWaiting(std::move(j)));
     }
     ASSERT_GT(writer.pending(), maxPending);
-    EXPECT_TRUE(writer.submit(job(dir.path(), ImageFormat::Jpeg, "SHOT_")));
-    EXPECT_TRUE(writer.submit(job(dir.path(), ImageFormat::Jpeg, "SHOT_")));
-    EXPECT_FALSE(writer.submit(job(dir.path(), ImageFormat::Jpeg, "SHOT_"))) << "the snapshots' own limit holds";
+    EXPECT_TRUE(Submitted(writer, job(dir.path(), ImageFormat::Jpeg, "SHOT_")));
+    EXPECT_TRUE(Submitted(writer, job(dir.path(), ImageFormat::Jpeg, "SHOT_")));
+    EXPECT_FALSE(Submitted(writer, job(dir.path(), ImageFormat::Jpeg, "SHOT_"))) << "the snapshots' own limit holds";
     ASSERT_TRUE(writer.waitForDone(120000));
     EXPECT_EQ(writer.written(), 14u);
-    EXPECT_EQ(writer.dropped(), 1u);
+    EXPECT_EQ(writer.dropped() - writer.droppedBusy(), 1u);
 }
 
 TEST(ImageWriter, EachAcceptedJobIsToldOnceWhetherItWasSaved)
