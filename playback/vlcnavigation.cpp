@@ -181,6 +181,7 @@ void VlcPlayer::SetDeinterlace(DeinterlaceMode mode)
     deinterlace_ = mode;
     deinterlaceChosen_ = deinterlaceChosen_ || mode != DeinterlaceMode::Auto;
     appliedForTitle_ = -1;
+    deinterlaceApplied_ = false;
     ApplyDeinterlace();
     estimator_.SetPicturesPerFrame(PicturesPerFrame(), frames_.displayed());
     exact_.SetDeinterlace(mode);
@@ -195,10 +196,13 @@ void VlcPlayer::ApplyDeinterlace()
     if (!deinterlaceChosen_)
         return;
     const VlcDeinterlace vlc = VlcDeinterlaceOf(deinterlace_);
-    if (vlc.state == 0) {
-        libvlc_video_set_deinterlace(mp_, nullptr);
-    } else if (vlc.state > 0) {
-        libvlc_video_set_deinterlace(mp_, vlc.mode);
+    // Told once per mode and video output: this runs for every picture, and
+    // each word to libVLC makes its deinterlacer start over, which lets
+    // combed pictures through while it gathers the pictures it needs.
+    if (vlc.state >= 0) {
+        if (!deinterlaceApplied_)
+            libvlc_video_set_deinterlace(mp_, vlc.state > 0 ? vlc.mode : nullptr);
+        deinterlaceApplied_ = true;
     } else {
         const int title = active_ ? libvlc_media_player_get_title(mp_) : -1;
         if (title <= 0 || title == appliedForTitle_)

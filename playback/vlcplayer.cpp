@@ -129,6 +129,7 @@ void VlcPlayer::handleEvent(Event event, int session)
     switch (event) {
     case Event::Playing:
         applyAudio();
+        deinterlaceApplied_ = false;
         ApplyDeinterlace();
         // A pause asked for while the disc was still opening takes effect now.
         if (paused_) {
@@ -159,6 +160,7 @@ void VlcPlayer::handleEvent(Event event, int session)
         // only the player's, and one set as the run started may have come
         // before the output was there. The output takes the mode now.
         appliedForTitle_ = -1;
+        deinterlaceApplied_ = false;
         ApplyDeinterlace();
         break;
     }

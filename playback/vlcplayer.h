@@ -238,6 +238,7 @@ private:
         bool titleAsked = false; // libVLC was sent to it
     } pendingSeek_;
     int appliedForTitle_ = -1;       // the title the automatic deinterlace was chosen for
+    bool deinterlaceApplied_ = false; // libVLC was told the mode chosen (Off or a filter)
     // Playing again from an exact frame: the frame, and since when.
     qint64 resumeTarget_ = -1;
     quint64 resumeShownFrom_ = 0;
