@@ -477,7 +477,17 @@ TEST_F(NavigationTest, DeinterlaceOffCombsYadifAndAutomaticDoNot)
         // A slow machine may not have shown the mode's first pictures yet;
         // the picture kept from the run before is not one of this mode.
         ASSERT_TRUE(WaitFor([&] { return player.framesDisplayed() > shownBefore + 2 && player.currentFrame() != nullptr; }));
-        const double playing = Combing(*player.currentFrame());
+        // Several pictures in a row: a deinterlacer that keeps starting over
+        // lets every other one through combed.
+        double least = Combing(*player.currentFrame()), most = least;
+        for (int i = 0; i < 6; ++i) {
+            const quint64 shown = player.framesDisplayed();
+            ASSERT_TRUE(WaitFor([&] { return player.framesDisplayed() > shown; }, 4000));
+            const double combing = Combing(*player.currentFrame());
+            least = std::min(least, combing);
+            most = std::max(most, combing);
+        }
+        const double playing = c.combed ? least : most;
         player.PausePlayback();
         ASSERT_TRUE(Settled());
         const double still = Combing(*player.CurrentFrame().image);
