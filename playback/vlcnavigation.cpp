@@ -196,7 +196,7 @@ void VlcPlayer::ApplyDeinterlace()
     if (!deinterlaceChosen_)
         return;
     const VlcDeinterlace vlc = VlcDeinterlaceOf(deinterlace_);
-    // Told once per mode and video output: this runs for every picture, and
+    // Told once per mode and run: this runs for every picture, and
     // each word to libVLC makes its deinterlacer start over, which lets
     // combed pictures through while it gathers the pictures it needs.
     if (vlc.state >= 0) {

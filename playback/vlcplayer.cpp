@@ -56,8 +56,7 @@ VlcPlayer::VlcPlayer(const QStringList& extraVlcArgs, QWidget* stageParent)
     }
     output_.Attach(mp_, this, [this] { showLatestFrame(); });
     libvlc_event_manager_t* events = libvlc_media_player_event_manager(mp_);
-    for (auto type : {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError,
-                      libvlc_MediaPlayerVout})
+    for (auto type : {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError})
         libvlc_event_attach(events, type, &VlcPlayer::eventCallback, this);
 
     stage_ = new StageWidget(stageParent);
@@ -87,8 +86,7 @@ VlcPlayer::~VlcPlayer()
     // the events already posted die with this object.
     libvlc_media_player_stop(mp_);
     libvlc_event_manager_t* events = libvlc_media_player_event_manager(mp_);
-    for (auto type : {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError,
-                      libvlc_MediaPlayerVout})
+    for (auto type : {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError})
         libvlc_event_detach(events, type, &VlcPlayer::eventCallback, this);
     libvlc_media_player_release(mp_);
     if (media_)
@@ -109,11 +107,6 @@ void VlcPlayer::eventCallback(const libvlc_event_t* event, void* opaque)
     case libvlc_MediaPlayerPlaying: e = Event::Playing; break;
     case libvlc_MediaPlayerEndReached: e = Event::EndReached; break;
     case libvlc_MediaPlayerEncounteredError: e = Event::Error; break;
-    case libvlc_MediaPlayerVout:
-        if (event->u.media_player_vout.new_count <= 0)
-            return;
-        e = Event::VideoOutput;
-        break;
     default: return;
     }
     const int session = self->running_.load();
@@ -153,15 +146,6 @@ void VlcPlayer::handleEvent(Event event, int session)
     case Event::Error:
         failed_ = true;
         stopNow();
-        break;
-    case Event::VideoOutput:
-        // libVLC keeps the video output of the run before for the next one,
-        // with the deinterlacing it had then; the mode set while stopped is
-        // only the player's, and one set as the run started may have come
-        // before the output was there. The output takes the mode now.
-        appliedForTitle_ = -1;
-        deinterlaceApplied_ = false;
-        ApplyDeinterlace();
         break;
     }
 }

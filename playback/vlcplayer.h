@@ -134,7 +134,7 @@ public:
     static constexpr int EndHoldCapMs = 2000;
 
 private:
-    enum class Event { Playing, EndReached, Error, VideoOutput };
+    enum class Event { Playing, EndReached, Error };
     struct Figures {
         float position = 0;
         qint64 time = 0, length = 0; // ms
