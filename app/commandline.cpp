@@ -45,7 +45,7 @@ QStringList OptionsOf(const QString& command)
     if (command == kSaveStills)
         return kFrameOptions + QStringList{QStringLiteral("--per")};
     return {QStringLiteral("--title"), QStringLiteral("--out"), QStringLiteral("--columns"), QStringLiteral("--rows"),
-            QStringLiteral("--per"), QStringLiteral("--crop")};
+            QStringLiteral("--per"), QStringLiteral("--crop"), kAllTitles, QStringLiteral("--format")};
 }
 
 QStringList AllOptions()
@@ -327,28 +327,41 @@ CommandLine ParseSaveStills(const Options& options, const QStringList& more,
     return c;
 }
 
-CommandLine ParseContactSheet(const Options& options, const std::function<bool(const QString&)>& exists,
-                              const QString& workingFolder)
+CommandLine ParseContactSheet(const Options& options, const QStringList& more,
+                              const std::function<bool(const QString&)>& exists, const QString& workingFolder)
 {
-    for (const char* required : {"--contact-sheet", "--title", "--out"}) {
-        if (!options.contains(QLatin1String(required)))
-            return Error(QStringLiteral("--contact-sheet needs %1").arg(QLatin1String(required)));
-    }
     CommandLine c;
     c.kind = CommandKind::ContactSheet;
     ContactSheetCommand& r = c.contactSheet;
-    if (const auto problem = ReadSource(kContactSheet, options, exists, workingFolder, r.source))
+    if (const auto problem = ReadTitles(kContactSheet, options, r.title, r.allTitles))
         return Error(*problem);
-    if (const auto problem = ReadTitle(options, r.title))
+    if (!options.contains(QStringLiteral("--out")))
+        return Error(QStringLiteral("--contact-sheet needs --out"));
+    if (const auto problem = ReadSources(kContactSheet, options, more, exists, workingFolder, r.sources))
         return Error(*problem);
     const QString out = options.value(QStringLiteral("--out"));
-    if (out.isEmpty() || out.endsWith(u'/') || !out.contains(u'.'))
-        return Error(QStringLiteral("--out needs a file ending in .png or .jpg"));
-    if (const std::optional<ImageFormat> format = ImageFormatOfFile(out))
-        r.format = *format;
-    else
-        return Error(QStringLiteral("the sheet '%1' does not end in .png or .jpg").arg(Shown(out)));
-    r.outFile = Absolute(out, workingFolder);
+    if (r.IntoFolder()) {
+        // Each title's sheet goes into a folder of its own inside --out.
+        if (ImageFormatOfFile(out))
+            return Error(QStringLiteral("with several SOURCEs or --all-titles, --out is the folder the sheets go "
+                                        "into, not the image '%1'")
+                             .arg(Shown(out)));
+        if (const auto problem = ReadOutFolder(options, workingFolder, r.outFolder))
+            return Error(*problem);
+        if (const auto problem = ReadFormat(options, r.format))
+            return Error(*problem);
+    } else {
+        if (options.contains(QStringLiteral("--format")))
+            return Error(QStringLiteral("--format is not used with --contact-sheet into one file: the extension "
+                                        "of --out names the format"));
+        if (out.isEmpty() || out.endsWith(u'/') || !out.contains(u'.'))
+            return Error(QStringLiteral("--out needs a file ending in .png or .jpg"));
+        if (const std::optional<ImageFormat> format = ImageFormatOfFile(out))
+            r.format = *format;
+        else
+            return Error(QStringLiteral("the sheet '%1' does not end in .png or .jpg").arg(Shown(out)));
+        r.outFile = Absolute(out, workingFolder);
+    }
     if (const auto problem = ReadCount(options, QStringLiteral("--columns"), 1, ContactSheetCommand::kMaxColumns, r.columns))
         return Error(*problem);
     if (const auto problem = ReadCount(options, QStringLiteral("--rows"), 1, ContactSheetCommand::kMaxRows, r.rows))
@@ -446,13 +459,11 @@ CommandLine ParseCommandLine(const QStringList& args, const std::function<bool(c
             if (it.key() != command && !OptionsOf(command).contains(it.key()))
                 return Error(QStringLiteral("%1 is not used with %2").arg(it.key(), command));
         }
-        // More SOURCEs follow the first for the commands that save into a folder.
-        if (command == kContactSheet && !paths.isEmpty())
-            return Error(QStringLiteral("unexpected argument '%1' with %2").arg(Shown(paths.first()), command));
+        // More SOURCEs follow the first.
         if (command == kSaveStills)
             return ParseSaveStills(options, paths, exists, workingFolder);
         if (command == kContactSheet)
-            return ParseContactSheet(options, exists, workingFolder);
+            return ParseContactSheet(options, paths, exists, workingFolder);
         return ParseSaveRange(options, paths, exists, workingFolder);
     }
 
@@ -500,6 +511,9 @@ QString UsageText()
         "       framelift --contact-sheet SOURCE --title N --out FILE.png|.jpg\n"
         "                 [--columns C] [--rows R] [--per even|shot|chapter]\n"
         "                 [--crop off|auto]\n"
+        "       framelift --contact-sheet SOURCE... --title N|--all-titles --out DIR\n"
+        "                 [--format png|jpg] [--columns C] [--rows R]\n"
+        "                 [--per even|shot|chapter] [--crop off|auto]\n"
         "       framelift --version | --help\n"
         "\n"
         "Plays a DVD-Video disc and saves still images of its frames.\n"
@@ -515,6 +529,13 @@ QString UsageText()
         "  --contact-sheet SOURCE saves one image of C x R tiles (4 x 5 when not\n"
         "                      given) spread evenly over title N (--per even), or one\n"
         "                      tile per shot or chapter, each with its time code.\n"
+        "                      With one SOURCE and --title N, --out is the sheet's\n"
+        "                      file (.png or .jpg); with several SOURCEs or\n"
+        "                      --all-titles, --out is a folder and each title's sheet\n"
+        "                      goes into its folder there (as its images would) as\n"
+        "                      \"Contact sheet 00001.png\" (.jpg with --format jpg),\n"
+        "                      the next number when that name is taken; a title\n"
+        "                      whose sheet is already there is skipped.\n"
         "  --title N           the title, 1 to 99\n"
         "  --all-titles        every title of each SOURCE, each into a folder \"Title NN\"\n"
         "                      of its own (--save-range: --to past a title's end is\n"
@@ -524,7 +545,8 @@ QString UsageText()
         "  --from, --to POS    HH:MM:SS[.mmm], a time code HH:MM:SS:FF or a frame number\n"
         "  --out DIR           the folder the images go to (made when missing, with\n"
         "                      its parent); for --contact-sheet the image file.\n"
-        "                      DIR/manifest.csv gains a line for each image saved;\n"
+        "                      DIR/manifest.csv gains a line for each image saved\n"
+        "                      (for a sheet, its frame field lists the tiles' frames);\n"
         "                      frames whose images are already there are skipped\n"
         "  --columns, --rows   the contact sheet's tiles across and down\n"
         "  --format png|jpg    the image format (png when not given)\n"
@@ -538,11 +560,11 @@ QString UsageText()
         "  --version           prints the version\n"
         "  --help              prints this text\n"
         "\n"
-        "Exit status: 0 when done (every frame of the range, every still or the\n"
-        "sheet saved); 1 when they could not be saved (the disc cannot be read,\n"
-        "frames of it could not be read, an image cannot be written, or it was\n"
-        "interrupted); 2 for a command line that cannot be run, also a title the\n"
-        "disc does not have or a position outside the title.\n");
+        "Exit status: 0 when done (every frame of the range, every still or every\n"
+        "sheet saved or already there); 1 when they could not be saved (the disc\n"
+        "cannot be read, frames of it could not be read, an image cannot be\n"
+        "written, or it was interrupted); 2 for a command line that cannot be\n"
+        "run, also a title the disc does not have or a position outside the title.\n");
 }
 
 std::optional<CommandReply> ReplyOf(const CommandLine& command)

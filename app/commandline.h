@@ -9,7 +9,10 @@
 //             [--format png|jpg] [--prefix P] [--subtitles off|N]
 //             [--crop off|auto]
 //   framelift --contact-sheet SOURCE --title N --out FILE.png|.jpg
-//             [--columns C] [--rows R] [--per even|shot|chapter]
+//             [--columns C] [--rows R] [--per even|shot|chapter] [--crop off|auto]
+//   framelift --contact-sheet SOURCE... --title N|--all-titles --out DIR
+//             [--format png|jpg] [--columns C] [--rows R] [--per even|shot|chapter]
+//             [--crop off|auto]
 //   framelift --version | --help
 //
 // The parser is pure: whether a path exists is asked through a function.
@@ -69,22 +72,29 @@ struct SaveStillsCommand {
     CropMode crop = CropMode::Off;
 };
 
-// --contact-sheet: one image of tiles over a title.
+// --contact-sheet: one image of tiles over a title. With one SOURCE and
+// --title N, --out is the sheet's file and its extension names the format;
+// with several SOURCEs or --all-titles, --out is a folder: each title's
+// sheet goes into the folder its images would (TitleBatch), in --format.
 struct ContactSheetCommand {
     static constexpr int kDefaultColumns = SheetPlan::kDefaultColumns;
     static constexpr int kDefaultRows = SheetPlan::kDefaultRows;
     static constexpr int kMaxColumns = 20;
     static constexpr int kMaxRows = 100;
 
-    QString source;
-    int title = 0;
-    QString outFile;     // ends in .png, .jpg or .jpeg, which names the format
+    QStringList sources; // as SaveRangeCommand's
+    int title = 0;       // 0 with allTitles
+    bool allTitles = false;
+    QString outFile;     // one sheet: ends in .png, .jpg or .jpeg, which names the format
+    QString outFolder;   // sheets into folders: the folder, the format from --format
     ImageFormat format = ImageFormat::Png;
     int columns = kDefaultColumns;
     int rows = kDefaultRows;
     bool rowsGiven = false; // shots and chapters take as many rows as they need unless --rows is given
     SheetTiles per = SheetTiles::Even;
     CropMode crop = CropMode::Off;
+    // True when the sheets go into a folder (several SOURCEs or --all-titles).
+    bool IntoFolder() const { return allTitles || sources.size() > 1; }
 };
 
 struct CommandLine {

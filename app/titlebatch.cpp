@@ -9,6 +9,9 @@
 #include <dirent.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <memory>
 
 namespace framelift {
 
@@ -63,29 +66,39 @@ int ForEachTitle(const TitleBatch& batch,
     return status;
 }
 
-std::set<qint64> FramesAlreadySaved(const QString& folder, const QString& discLabel, int title, ImageFormat format)
+std::vector<ImageOfTitle> ImagesOfTitle(const QString& folder, const QString& discLabel, int title, ImageFormat format,
+                                        const QString& prefix)
 {
     const QString extension = ImageExtension(format);
-    std::set<qint64> frames;
+    std::vector<ImageOfTitle> images;
     // Listed by the names' own bytes, which need not be UTF-8.
     DIR* dir = ::opendir(PathBytes(folder).constData());
     if (!dir)
-        return frames; // no folder yet: nothing saved
+        return images; // no folder yet: nothing saved
     QStringList names;
     while (const dirent* entry = ::readdir(dir)) {
         const QString name = PathFromBytes(entry->d_name);
-        if (!name.startsWith(u'.') && name.endsWith(extension))
+        if (!name.startsWith(u'.') && name.endsWith(extension) && (prefix.isEmpty() || ImageNumberOf(name, prefix) > 0))
             names << name;
     }
     ::closedir(dir);
     for (const QString& name : names) {
         // Only regular files are read (ReadOwnFile): a FIFO by such a name holds nothing up.
-        const ImageMetadata metadata = ReadImageFileMetadata(folder + u'/' + name);
-        if (MetadataValue(metadata, QStringLiteral("Framelift Disc")) != discLabel
-            || MetadataValue(metadata, QStringLiteral("Framelift Title")) != QString::number(title))
-            continue;
+        const QString path = folder + u'/' + name;
+        ImageMetadata metadata = ReadImageFileMetadata(path);
+        if (MetadataValue(metadata, QStringLiteral("Framelift Disc")) == discLabel
+            && MetadataValue(metadata, QStringLiteral("Framelift Title")) == QString::number(title))
+            images.push_back({path, std::move(metadata)});
+    }
+    return images;
+}
+
+std::set<qint64> FramesAlreadySaved(const QString& folder, const QString& discLabel, int title, ImageFormat format)
+{
+    std::set<qint64> frames;
+    for (const ImageOfTitle& image : ImagesOfTitle(folder, discLabel, title, format)) {
         bool ok = false;
-        const qint64 frame = MetadataValue(metadata, QStringLiteral("Framelift Frame")).toLongLong(&ok);
+        const qint64 frame = MetadataValue(image.metadata, QStringLiteral("Framelift Frame")).toLongLong(&ok);
         if (ok && frame >= 0)
             frames.insert(frame);
     }
@@ -160,7 +173,9 @@ int ManifestStatus(const ImageManifest& manifest)
 
 int RunTitleBatch(int argc, char** argv, const TitleBatch& batch, const QString& what, const SaveTitle& save)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = batch.drawsText
+        ? std::make_unique<QGuiApplication>(argc, argv)
+        : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Framelift"));
     EndSignals endSignals;
     ImageManifest manifest(batch.outFolder);

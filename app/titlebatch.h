@@ -27,6 +27,7 @@ struct TitleBatch {
     QStringList sources;
     int title = 0;       // 0: every title
     QString outFolder;
+    bool drawsText = false; // the run draws text (a contact sheet): a QGuiApplication
 };
 
 // Calls save for each title with the folder its images go to. A source
@@ -35,6 +36,16 @@ struct TitleBatch {
 // other one. stop (an interrupt) ends the batch after the title at hand.
 int ForEachTitle(const TitleBatch& batch,
                  const std::function<int(const OpenedTitle& opened, const QString& folder, bool& stop)>& save);
+
+// The images of format in folder whose metadata names title of the disc (by
+// its label), each with its path and metadata: what earlier runs saved of it.
+// With a prefix, only the images numbered under it are read.
+struct ImageOfTitle {
+    QString path;
+    ImageMetadata metadata;
+};
+std::vector<ImageOfTitle> ImagesOfTitle(const QString& folder, const QString& discLabel, int title, ImageFormat format,
+                                        const QString& prefix = QString());
 
 // The frames of title in folder that an earlier run saved in format:
 // images there of that format whose metadata names that frame of that disc

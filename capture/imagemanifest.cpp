@@ -38,6 +38,9 @@ QByteArray ManifestLine(const QString& file, const ImageMetadata& metadata)
     QStringList fields{CsvField(file)};
     for (const char* key : {"Disc", "Title", "Chapter", "Frame", "Timecode", "Crop", "Subtitles"})
         fields << CsvField(MetadataValue(metadata, QStringLiteral("Framelift ") + QLatin1String(key)));
+    // A contact sheet has no frame of its own: its tiles' frames stand there.
+    if (const QString tiles = MetadataValue(metadata, QStringLiteral("Framelift Frames")); !tiles.isNull())
+        fields[4] = CsvField(tiles);
     return fields.join(u',').toUtf8() + "\r\n";
 }
 
@@ -95,7 +98,8 @@ void ImageManifest::Add(const QString& imagePath)
     const ImageMetadata metadata = ReadImageFileMetadata(imagePath);
     QString reason;
     bool added = false;
-    if (MetadataValue(metadata, QStringLiteral("Framelift Frame")).isNull())
+    if (MetadataValue(metadata, QStringLiteral("Framelift Frame")).isNull()
+        && MetadataValue(metadata, QStringLiteral("Framelift Frames")).isNull())
         reason = QStringLiteral("the metadata of %1 cannot be read back").arg(imagePath);
     else
         added = AppendSharedRecord(path_, ManifestLine(QDir(folder_).relativeFilePath(imagePath), metadata),

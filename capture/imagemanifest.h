@@ -4,6 +4,8 @@
 // fields with a comma, a quote or a line break quoted, quotes doubled),
 // UTF-8. The fields are what the image says of itself in its metadata:
 //   file,disc,title,chapter,frame,timecode,crop,subtitles
+// (frame, for a contact sheet: the tiles' frames as its "Framelift Frames"
+// lists them, one space between, "-" for a tile that could not be read)
 // with file relative to the manifest's folder (bytes of a name that are not
 // UTF-8 written as U+FFFD: the images themselves keep their own names). A
 // line is added only once its image is whole under its name, and every line

@@ -24,46 +24,6 @@ using namespace framelift::test;
 namespace {
 
 const QString kFixtures = QStringLiteral(FRAMELIFT_FIXTURE_DIR);
-const QStringList kHeader = {"file", "disc", "title", "chapter", "frame", "timecode", "crop", "subtitles"};
-
-struct Manifest {
-    QString error;             // what is wrong with its form; "" when it is good CSV
-    QList<QStringList> lines;  // after the header
-};
-
-Manifest ReadManifest(const QString& folder)
-{
-    Manifest m;
-    QFile file(folder + "/manifest.csv");
-    if (!file.open(QIODevice::ReadOnly)) {
-        m.error = "no manifest";
-        return m;
-    }
-    const QByteArray bytes = file.readAll();
-    const QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() != bytes)
-        m.error = "not UTF-8";
-    if (!bytes.endsWith("\r\n"))
-        m.error = "the last line is not ended by CR LF";
-    qsizetype at = 0;
-    bool header = true;
-    while (at < text.size() && m.error.isEmpty()) {
-        qsizetype next = 0;
-        const QStringList fields = ParseCsvRecord(text.mid(at), &next);
-        at += next;
-        if (header) {
-            if (fields != kHeader)
-                m.error = "header: " + fields.join('|');
-            header = false;
-            continue;
-        }
-        if (fields.size() != kHeader.size())
-            m.error = "a line of " + QString::number(fields.size()) + " fields: " + fields.join('|');
-        m.lines << fields;
-    }
-    return m;
-}
-
 // "" when each manifest line names an image under out that says (in its
 // pixels and metadata) what the line says, and every image is named once.
 QString CheckManifestAgainstImages(const QString& out, const QStringList& folders, int pixelOffset = 0)

@@ -237,6 +237,36 @@ TEST(CommandLine, SaveStillsAndContactSheetTable)
                   .contactSheet.per,
               SheetTiles::Chapter);
 
+    // Several SOURCEs or --all-titles: each title's sheet into a folder inside --out, in --format.
+    const struct {
+        QStringList args;
+        QStringList sources;
+        int title;
+        ImageFormat format;
+    } intoFolder[] = {
+        {{"--contact-sheet", "movie.iso", "/dev/sr0", "--title", "2", "--out", "sheets"}, {"/work/movie.iso", "/dev/sr0"}, 2,
+         ImageFormat::Png},
+        {{"--contact-sheet", "movie.iso", "--all-titles", "--out", "sheets", "--format", "jpg", "--per", "chapter"},
+         {"/work/movie.iso"}, 0, ImageFormat::Jpeg},
+        {{"--contact-sheet", "movie.iso", "--all-titles", "--out", "sheets/", "--columns", "2"}, {"/work/movie.iso"}, 0,
+         ImageFormat::Png},
+    };
+    for (const auto& c : intoFolder) {
+        const CommandLine line = Parse(c.args);
+        const std::string name = c.args.join(' ').toStdString();
+        ASSERT_EQ(line.kind, CommandKind::ContactSheet) << name << ": " << line.error.toStdString();
+        const ContactSheetCommand& sheet = line.contactSheet;
+        EXPECT_TRUE(sheet.IntoFolder()) << name;
+        EXPECT_EQ(sheet.sources, c.sources) << name;
+        EXPECT_EQ(sheet.title, c.title) << name;
+        EXPECT_EQ(sheet.allTitles, c.title == 0) << name;
+        EXPECT_EQ(sheet.outFolder, "/work/sheets") << name;
+        EXPECT_TRUE(sheet.outFile.isEmpty()) << name;
+        EXPECT_EQ(sheet.format, c.format) << name;
+    }
+    EXPECT_FALSE(plainSheet.contactSheet.IntoFolder());
+    EXPECT_EQ(plainSheet.contactSheet.sources, QStringList{"/work/movie.iso"});
+
     const struct {
         QStringList args;
         const char* error;
@@ -263,8 +293,15 @@ TEST(CommandLine, SaveStillsAndContactSheetTable)
         {{"--contact-sheet", "movie.iso", "--title", "1", "--out", "s.png", "--per", "frame"}, "not even, shot or chapter"},
         {{"--contact-sheet", "movie.iso", "--title", "1", "--out", "s.png", "--format", "jpg"}, "--format is not used with --contact-sheet"},
         {{"--contact-sheet", "movie.iso", "--save-stills", "movie.iso"}, "cannot be given together"},
-        {{"--contact-sheet", "movie.iso", "/dev/sr0", "--title", "1", "--out", "s.png"}, "unexpected argument '/dev/sr0'"},
-        {{"--contact-sheet", "movie.iso", "--all-titles", "--out", "s.png"}, "--all-titles is not used with --contact-sheet"},
+        // Several SOURCEs or --all-titles: --out is a folder.
+        {{"--contact-sheet", "movie.iso", "/dev/sr0", "--title", "1", "--out", "s.png"}, "--out is the folder the sheets go into, not the image 's.png'"},
+        {{"--contact-sheet", "movie.iso", "--all-titles", "--out", "s.JPG"}, "--out is the folder the sheets go into"},
+        {{"--contact-sheet", "movie.iso", "--all-titles", "--title", "1", "--out", "o"}, "--all-titles and --title cannot be given together"},
+        {{"--contact-sheet", "movie.iso", "/dev/sr0", "--out", "o"}, "--contact-sheet needs --title or --all-titles"},
+        {{"--contact-sheet", "movie.iso", "gone.iso", "--title", "1", "--out", "o"}, "the source 'gone.iso' does not exist"},
+        {{"--contact-sheet", "movie.iso", "--all-titles", "--out", "o", "--format", "gif"}, "the format 'gif' is not png or jpg"},
+        {{"--contact-sheet", "movie.iso", "--all-titles", "--out", ""}, "--out needs a folder"},
+        {{"--contact-sheet", "movie.iso", "--all-titles", "--out", "o", "--prefix", "P_"}, "--prefix is not used with --contact-sheet"},
         {{"--per", "shot"}, "--per is used only with --save-range, --save-stills or --contact-sheet"},
         {{"--save-range", "movie.iso", "--title", "1", "--from", "0", "--to", "5", "--out", "o", "--per", "shot"},
          "--per is not used with --save-range"},

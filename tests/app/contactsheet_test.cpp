@@ -6,9 +6,14 @@
 #include "capture/imagemetadata.h"
 #include "framecode.h"
 #include "headlessprogram.h"
+#include "savedimages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +61,53 @@ std::vector<qint64> Listed(const QString& text)
         frames.push_back(n.toLongLong());
     return frames;
 }
+
+// The files of a folder, in name order, hidden ones too (a temporary file left behind shows).
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// "" when the sheet at path is of that title of that disc, its tiles (columns
+// across, 4:3 PAL pictures) show the frames its metadata lists (the picture's
+// number is pixelOffset more) and they are expected; and when its line in
+// manifest says so. Otherwise what is wrong.
+QString CheckSheet(const QString& out, const QString& file, const QString& disc, int title,
+                   const std::vector<qint64>& expected, int columns, int pixelOffset, const Manifest& manifest)
+{
+    QFile f(out + u'/' + file);
+    if (!f.open(QIODevice::ReadOnly))
+        return file + " is not there";
+    const QByteArray bytes = f.readAll();
+    const QImage sheet = QImage::fromData(bytes);
+    if (sheet.isNull())
+        return file + " is no image";
+    const ImageMetadata metadata = ReadImageMetadata(bytes);
+    const QString listed = MetadataValue(metadata, "Framelift Frames");
+    const std::vector<qint64> frames = Listed(listed);
+    if (frames != expected)
+        return file + " lists the frames " + listed;
+    if (MetadataValue(metadata, "Framelift Disc") != disc || MetadataValue(metadata, "Framelift Title") != QString::number(title))
+        return file + " names another disc or title";
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const int shown = TileNumber(sheet, int(i), columns, 240, 576);
+        if (shown != frames[i] + pixelOffset)
+            return QStringLiteral("%1: tile %2 shows %3").arg(file).arg(i).arg(shown);
+    }
+    int lines = 0;
+    for (const QStringList& line : manifest.lines) {
+        if (QDir::cleanPath(line[0]) != file)
+            continue;
+        ++lines;
+        // A sheet has no chapter or time code of its own: its tiles' frames stand for its frame.
+        if (line[1] != disc || line[2] != QString::number(title) || line[4] != listed || !line[3].isEmpty()
+            || !line[5].isEmpty())
+            return file + ": the manifest says " + line.join(u'|');
+    }
+    return lines == 1 ? QString() : QStringLiteral("%1 has %2 manifest lines").arg(file).arg(lines);
+}
+
+const QString kSheet = QStringLiteral("Contact sheet 00001.png");
 
 } // namespace
 
@@ -215,4 +267,136 @@ TEST(ContactSheet, CroppedTilesCarryNoBlackBars)
             }
         }
     }
+}
+
+// Several SOURCEs and --all-titles: each title's sheet in the folder its
+// images would go to, listed in the manifest; a rerun skips them.
+TEST(ContactSheetBatch, EveryTitleOfEverySourceGetsItsSheetOnceAndARerunSkipsThem)
+{
+    Headless h;
+    const QString out = h.folder.file("out");
+    const QStringList args{"--contact-sheet", kFixtures + "/nav.iso", kFixtures + "/movie.iso", "--all-titles",
+                           "--out", out, "--columns", "2", "--rows", "1"};
+    const Headless::Result r = h.run(args);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("3 contact sheets saved from 3 titles in all")) << r.err.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"MOVIE Images", "NAV Images"}));
+    const Manifest manifest = ReadManifest(out);
+    ASSERT_EQ(manifest.error, "");
+    EXPECT_EQ(manifest.lines.size(), 3);
+    const struct {
+        QString folder, disc;
+        int title;
+        qint64 frames;
+        int pixelOffset;
+    } sheets[] = {
+        {"NAV Images/Title 01", "NAV", 1, 300, 0},
+        {"NAV Images/Title 02", "NAV", 2, 150, 500}, // the second title paints its numbers from 500
+        {"MOVIE Images/Title 01", "MOVIE", 1, 500, 0},
+    };
+    for (const auto& c : sheets) {
+        EXPECT_EQ(FilesIn(out + u'/' + c.folder), QStringList{kSheet}) << c.folder.toStdString();
+        EXPECT_EQ(CheckSheet(out, c.folder + u'/' + kSheet, c.disc, c.title, EvenFrames(c.frames, 2), 2, c.pixelOffset,
+                             manifest),
+                  "");
+    }
+
+    const Headless::Result again = h.run(args);
+    ASSERT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains("0 contact sheets saved from 3 titles in all, 3 already saved and skipped"))
+        << again.err.toStdString();
+    for (const auto& c : sheets)
+        EXPECT_EQ(FilesIn(out + u'/' + c.folder), QStringList{kSheet}) << c.folder.toStdString();
+    EXPECT_EQ(ReadManifest(out).lines.size(), 3);
+
+    // A sheet gone is made again, and only that one; JPG is a sheet of its own.
+    ASSERT_TRUE(QFile::remove(out + "/NAV Images/Title 02/" + kSheet));
+    const Headless::Result third = h.run(args);
+    ASSERT_EQ(third.status, 0) << third.err.toStdString();
+    EXPECT_TRUE(third.err.contains("1 contact sheets saved from 3 titles in all, 2 already saved")) << third.err.toStdString();
+    EXPECT_EQ(FilesIn(out + "/NAV Images/Title 02"), QStringList{kSheet});
+    const Headless::Result jpeg = h.run(args + QStringList{"--format", "jpg"});
+    ASSERT_EQ(jpeg.status, 0) << jpeg.err.toStdString();
+    EXPECT_TRUE(jpeg.err.contains("3 contact sheets saved from 3 titles in all")) << jpeg.err.toStdString();
+    EXPECT_FALSE(jpeg.err.contains("skipped")) << jpeg.err.toStdString();
+    EXPECT_EQ(FilesIn(out + "/MOVIE Images/Title 01"), QStringList({kSheet, "Contact sheet 00002.jpg"}));
+    EXPECT_EQ(ReadManifest(out).lines.size(), 7);
+}
+
+// A source that cannot be read, or lacks the title, is told; the others'
+// sheets are saved all the same, and the status says not all was done.
+TEST(ContactSheetBatch, ASourceThatCannotBeReadIsToldAndTheOthersAreSaved)
+{
+    Headless h;
+    h.folder.write("notes.txt", "not a disc");
+    const struct {
+        QStringList sources;
+        QString title;
+        int status;
+        const char* says;
+        QString saved; // the sheet's folder inside --out
+    } cases[] = {
+        {{h.folder.file("notes.txt"), kFixtures + "/movie.iso"}, "1", 1, "notes.txt", "MOVIE Images"},
+        {{kFixtures + "/movie.iso", kFixtures + "/nav.iso"}, "2", 2, "the disc has no title 2", "NAV Images"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sources.join(' ').toStdString());
+        const QString out = h.folder.file(QStringLiteral("out%1").arg(++run));
+        const Headless::Result r = h.run(QStringList{"--contact-sheet"} + c.sources
+                                         + QStringList{"--title", c.title, "--out", out, "--columns", "2", "--rows", "1"});
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{c.saved});
+        EXPECT_EQ(FilesIn(out + u'/' + c.saved), QStringList{kSheet});
+        const Manifest manifest = ReadManifest(out);
+        EXPECT_EQ(manifest.error, "");
+        ASSERT_EQ(manifest.lines.size(), 1);
+        EXPECT_EQ(manifest.lines[0][0], c.saved + u'/' + kSheet);
+    }
+}
+
+// Processes of different discs making sheets into one folder at once: each
+// keeps its own sheet under a name of its own, with its manifest line.
+TEST(ContactSheetBatch, ProcessesIntoOneFolderAtOnceKeepEverySheet)
+{
+    Headless h;
+    const QString out = h.folder.file("out");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    const QStringList discs{"movie.iso", "wide.iso", "nav.iso"};
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const QString& disc : discs) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->start(h.folder.file("framelift"), {"--contact-sheet", kFixtures + u'/' + disc, "--all-titles", "--out", out,
+                                              "--columns", "2", "--rows", "1"});
+        runs.push_back(std::move(p));
+    }
+    for (auto& p : runs) {
+        ASSERT_TRUE(p->waitForFinished(180000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    // One SOURCE with --all-titles: "Title NN" right inside --out.
+    const QStringList first = FilesIn(out + "/Title 01");
+    EXPECT_EQ(first, QStringList({"Contact sheet 00001.png", "Contact sheet 00002.png", "Contact sheet 00003.png"}));
+    EXPECT_EQ(FilesIn(out + "/Title 02"), QStringList{kSheet});
+    const Manifest manifest = ReadManifest(out);
+    ASSERT_EQ(manifest.error, "");
+    EXPECT_EQ(manifest.lines.size(), 4);
+    QStringList discsOfTitle1;
+    for (const QString& name : first) {
+        QFile f(out + "/Title 01/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        discsOfTitle1 << MetadataValue(ReadImageMetadata(f.readAll()), "Framelift Disc");
+    }
+    discsOfTitle1.sort();
+    EXPECT_EQ(discsOfTitle1, QStringList({"MOVIE", "NAV", "WIDE"}));
+    QStringList listed;
+    for (const QStringList& line : manifest.lines)
+        listed << line[0];
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"Title 01/Contact sheet 00001.png", "Title 01/Contact sheet 00002.png",
+                                   "Title 01/Contact sheet 00003.png", "Title 02/Contact sheet 00001.png"}));
 }

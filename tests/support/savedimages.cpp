@@ -3,6 +3,7 @@
 #include "framecode.h"
 
 #include "capture/foldernumbering.h"
+#include "capture/imagemanifest.h"
 #include "capture/imagemetadata.h"
 
 #include <QDir>
@@ -66,6 +67,40 @@ QString CheckRun(const QList<SavedImage>& images, qint64 first, int pixelOffset)
                 .arg(want);
     }
     return QString();
+}
+
+Manifest ReadManifest(const QString& folder)
+{
+    static const QStringList kHeader = {"file", "disc", "title", "chapter", "frame", "timecode", "crop", "subtitles"};
+    Manifest m;
+    QFile file(folder + "/manifest.csv");
+    if (!file.open(QIODevice::ReadOnly)) {
+        m.error = "no manifest";
+        return m;
+    }
+    const QByteArray bytes = file.readAll();
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes)
+        m.error = "not UTF-8";
+    if (!bytes.endsWith("\r\n"))
+        m.error = "the last line is not ended by CR LF";
+    qsizetype at = 0;
+    bool header = true;
+    while (at < text.size() && m.error.isEmpty()) {
+        qsizetype next = 0;
+        const QStringList fields = ParseCsvRecord(text.mid(at), &next);
+        at += next;
+        if (header) {
+            if (fields != kHeader)
+                m.error = "header: " + fields.join('|');
+            header = false;
+            continue;
+        }
+        if (fields.size() != kHeader.size())
+            m.error = "a line of " + QString::number(fields.size()) + " fields: " + fields.join('|');
+        m.lines << fields;
+    }
+    return m;
 }
 
 } // namespace framelift::test

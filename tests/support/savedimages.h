@@ -34,4 +34,11 @@ QStringList StrayFiles(const QString& folder, const QString& prefix);
 // wrong, for the failure message.
 QString CheckRun(const QList<SavedImage>& images, qint64 first, int pixelOffset = 0);
 
+// The manifest.csv a run left in folder, read as a reader of it would.
+struct Manifest {
+    QString error;             // what is wrong with its form; "" when it is good CSV
+    QList<QStringList> lines;  // after the header
+};
+Manifest ReadManifest(const QString& folder);
+
 } // namespace framelift::test
