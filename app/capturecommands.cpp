@@ -25,7 +25,6 @@ CaptureCommands::CaptureCommands(Player& player, Settings& settings, const Langu
     , settings_(settings)
     , lang_(lang)
     , state_(state)
-    , editMenu_(editMenu)
 {
     editMenu->addSeparator();
     copyFrame = editMenu->addAction(QStringLiteral("Cop&y Frame"));
@@ -34,7 +33,7 @@ CaptureCommands::CaptureCommands(Player& player, Settings& settings, const Langu
     openImageFolder = new QAction(QStringLiteral("Open Image &Folder"), fileMenu);
     fileMenu->insertAction(before, openImageFolder);
     connect(copyFrame, &QAction::triggered, this, [this] {
-        if (editMenu_->isEnabled()) // a disabled Edit menu covers its items
+        if (state_.EditOn()) // a disabled Edit menu covers its items
             CopyFrame();
     });
     connect(openImageFolder, &QAction::triggered, this, [this] { OpenImageFolder(); });

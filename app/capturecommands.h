@@ -40,7 +40,6 @@ private:
     Settings& settings_;
     const LanguageReader& lang_;
     const PlaybackState& state_;
-    QMenu* editMenu_;
 };
 
 } // namespace framelift

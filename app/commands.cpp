@@ -48,8 +48,10 @@ void MainForm::FileMenuOpening()
     if (count == 0) {
         dvdsList[0]->setText(menuText(lang_.Text(QStringLiteral("05"))));
         dvdsList[0]->setData(lang_.Text(QStringLiteral("05")));
+        transport_->SetDriveCaptions({lang_.Text(QStringLiteral("05"))});
         return;
     }
+    transport_->SetDriveCaptions(DriveCaptions);
     QAction* before = openMenu->actions().value(1);
     for (int i = 0; i < DriveCaptions.size(); ++i) {
         QAction* item = i == 0 ? dvdsList[0] : new QAction(openMenu);
@@ -70,16 +72,14 @@ void MainForm::DvdsListClick(int index)
 {
     if (index < 0 || index >= dvdsList.size())
         return;
-    // The captions as written, not the menu texts with their doubled "&".
-    if (dvdsList[0]->data().toString() == lang_.Text(QStringLiteral("05")))
-        return;
-    const QString caption = dvdsList[index]->data().toString();
-    if (caption.startsWith(lang_.Text(QStringLiteral("06")), Qt::CaseSensitive))
+    // No drive at all, or a drive without a disc: nothing happens.
+    const PlaybackState::DriveChoice choice =
+        transport_->state().DriveItem(index, lang_.Text(QStringLiteral("05")), lang_.Text(QStringLiteral("06")));
+    if (!choice.opens)
         return;
     // An item without a drive name ends in the opening's failure path, and
     // so does a drive the resolver refuses, with its reason.
-    const QString drive = transport_->state().driveNames().value(index);
-    transport_->OpenMedia(ResolveDisc(drive), DiscLabelFromCaption(caption, drive));
+    transport_->OpenMedia(ResolveDisc(choice.drive), choice.label);
 }
 
 void MainForm::OpenImage(const QString& path)

@@ -4,10 +4,10 @@
 #include "app/framejobqueue.h"
 #include "app/rangesave.h"
 #include "capture/framejob.h"
+#include "playback/playbackstate.h"
 #include "playback/transport.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -62,7 +62,6 @@ FrameCommands::FrameCommands(Player& player, Settings& settings, const LanguageR
     : QObject(window)
     , transport_(transport)
     , lang_(lang)
-    , editMenu_(editMenu)
 {
     jobs = new FrameJobQueue(lang, this);
     eachFrameCapture = new EachFrameCapture(player, settings, lang, transport.state(), *jobs, this);
@@ -93,25 +92,26 @@ FrameCommands::FrameCommands(Player& player, Settings& settings, const LanguageR
     eachFrameButton->setCheckable(true);
     eachFrameButton->setFocusPolicy(Qt::NoFocus);
     eachFrameButton->setMouseTracking(true);
-    eachFrameButton->setEnabled(editMenu->isEnabled());
     // The button is on exactly while the Edit menu is, like the capture buttons.
-    editMenu->installEventFilter(this);
+    const PlaybackState& state = transport.state();
+    eachFrameButton->setEnabled(state.EditOn());
+    connect(&state, &PlaybackState::mediaOnChanged, eachFrameButton, &QToolButton::setEnabled);
 
     // The Edit menu's items act only while the menu is on; a disabled menu
     // covers its items and their shortcuts.
     auto whenEditOn = [this](auto action) {
         return [this, action] {
-            if (editMenu_->isEnabled())
+            if (transport_.state().EditOn())
                 action();
             else
-                ShowOn(eachFrameCapture->On()); // a covered toggle does not change
+                ShowOn(transport_.state().EachFrameOn()); // a covered toggle does not change
         };
     };
     // A checkable item or button checks itself when clicked; the state
     // shown is always the capture's own.
     auto toggle = [this] {
         eachFrameCapture->Toggle();
-        ShowOn(eachFrameCapture->On());
+        ShowOn(transport_.state().EachFrameOn());
     };
     connect(eachFrame, &QAction::triggered, this, whenEditOn(toggle));
     connect(markIn, &QAction::triggered, this, whenEditOn([this] { rangeSave->MarkIn(); }));
@@ -122,7 +122,10 @@ FrameCommands::FrameCommands(Player& player, Settings& settings, const LanguageR
             whenEditOn([this] { rangeSave->SaveStills(StillsPer::Chapter); }));
     connect(eachFrameButton, &QToolButton::clicked, this, toggle);
 
-    connect(eachFrameCapture, &EachFrameCapture::switched, this, &FrameCommands::ShowOn);
+    // Each Frame and the jobs are told to the playback state; the button
+    // and the menu item show what it holds.
+    connect(eachFrameCapture, &EachFrameCapture::switched, this, [this](bool on) { transport_.SetEachFrameOn(on); });
+    connect(&state, &PlaybackState::eachFrameChanged, this, &FrameCommands::ShowOn);
     connect(jobs, &FrameJobQueue::changed, this, &FrameCommands::ShowCounts);
     connect(jobs, &FrameJobQueue::ended, this, [this](FrameJob*, const FrameJobResult& result) {
         savedBefore_ += result.saved;
@@ -165,13 +168,6 @@ void FrameCommands::ApplyCaptions()
     saveChapterStills->setText(lang_.Text(QStringLiteral("261")));
 }
 
-bool FrameCommands::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == editMenu_ && event->type() == QEvent::EnabledChange)
-        eachFrameButton->setEnabled(editMenu_->isEnabled());
-    return QObject::eventFilter(watched, event);
-}
-
 // The button and the menu item show the state; it lives in EachFrameCapture.
 void FrameCommands::ShowOn(bool on)
 {
@@ -185,6 +181,7 @@ void FrameCommands::ShowCounts()
 {
     CaptureFeedback& feedback = transport_.feedback();
     const std::vector<FrameJob*> all = jobs->Jobs();
+    transport_.SetFrameJobRunning(!all.empty());
     if (all.empty()) {
         feedback.EndCounts();
         savedBefore_ = 0;

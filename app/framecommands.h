@@ -54,16 +54,12 @@ public:
 
     void ApplyCaptions();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void ShowOn(bool on);
     void ShowCounts();
 
     Transport& transport_;
     const LanguageReader& lang_;
-    QMenu* editMenu_;
     quint64 savedBefore_ = 0; // saved by the jobs ended since the queue was last empty
 };
 

@@ -280,7 +280,7 @@ void MainForm::ConnectControls()
     // covers its items and their shortcuts.
     auto whenEditOn = [this](auto action) {
         return [this, action] {
-            if (editMenu->isEnabled())
+            if (transport_->state().EditOn())
                 action();
         };
     };

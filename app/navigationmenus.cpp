@@ -383,9 +383,11 @@ void NavigationMenus::Rebuild()
             add(QString::number(a), a == nav_->CurrentAngle(), [this, a] { nav_->ChooseAngle(a); });
     });
     angleMenu->menuAction()->setVisible(angles > 1);
-    titleMenuCommand->setEnabled(nav_->HasDiscMenu(DiscMenu::Title));
-    rootMenuCommand->setEnabled(nav_->HasDiscMenu(DiscMenu::Root));
-    discMenu->setEnabled(titleMenuCommand->isEnabled() || rootMenuCommand->isEnabled());
+    const bool hasTitleMenu = nav_->HasDiscMenu(DiscMenu::Title);
+    const bool hasRootMenu = nav_->HasDiscMenu(DiscMenu::Root);
+    titleMenuCommand->setEnabled(hasTitleMenu);
+    rootMenuCommand->setEnabled(hasRootMenu);
+    discMenu->setEnabled(hasTitleMenu || hasRootMenu);
     goToCommand->setEnabled(current > 0);
     shownTitle_ = current;
     shownChapter_ = chapter;
@@ -394,11 +396,10 @@ void NavigationMenus::Rebuild()
 void NavigationMenus::Refresh()
 {
     const bool on = nav_ && MediaOn();
-    if (playbackMenu->isEnabled() != on) {
+    if (controlsOn_ != on) {
+        controlsOn_ = on;
         playbackMenu->setEnabled(on);
         playbackMenu->menuAction()->setEnabled(on);
-    }
-    if (previousFrameButton->isEnabled() != on) {
         previousFrameButton->setEnabled(on);
         nextFrameButton->setEnabled(on);
     }

@@ -106,6 +106,7 @@ private:
     DiscNavigation* nav_ = nullptr;
     QActionGroup* deinterlaceGroup_ = nullptr;
     QPointer<GoToDialog> goToDialog_;
+    bool controlsOn_ = false;   // the Playback menu and the step buttons are on
     int shownTitle_ = -1;   // the title the lists were built for
     int shownChapter_ = -1; // and its chapter
     QString frameFormat_; // the frame label's text, looked up with the captions

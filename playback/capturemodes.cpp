@@ -30,7 +30,7 @@ bool QueryFreeSpace(const QString& path, std::uint64_t& available)
     return true;
 }
 
-CaptureModes::CaptureModes(Player& player, Settings& settings, const PlaybackState& state, const Controls& controls, IntervalPrompt prompt,
+CaptureModes::CaptureModes(Player& player, Settings& settings, PlaybackState& state, const Controls& controls, IntervalPrompt prompt,
                            FreeSpaceQuery freeSpace, CaptureFeedback& feedback)
     : player_(player)
     , settings_(settings)
@@ -54,7 +54,7 @@ void CaptureModes::SetTimerEnabled(bool enabled)
 
 void CaptureModes::SwitchTimerOnPause()
 {
-    if (timedOn_)
+    if (state_.TimedOn())
         SetTimerEnabled(!c_.snapshotsTimer->isActive());
 }
 
@@ -96,9 +96,9 @@ void CaptureModes::Capture()
 // Switching off never depends on the free space.
 void CaptureModes::SwitchOff()
 {
-    if (continuousOn_)
+    if (state_.ContinuousOn())
         ContinuousToggle();
-    if (timedOn_)
+    if (state_.TimedOn())
         TimedToggle();
 }
 
@@ -111,20 +111,22 @@ void CaptureModes::SaveFailed(const CaptureFailure& failure)
 void CaptureModes::ContinuousToggle()
 {
     GuardPlayer([&] {
-        if (!continuousOn_ && !FreeSpaceCheck())
+        const bool on = !state_.ContinuousOn();
+        if (on && !FreeSpaceCheck())
             return;
-        continuousOn_ = !continuousOn_;
-        c_.snapshotButton->setEnabled(!continuousOn_);
-        c_.timedSnapshotsButton->setEnabled(!continuousOn_);
+        state_.SetContinuous(on);
+        c_.snapshotButton->setEnabled(!on);
+        c_.timedSnapshotsButton->setEnabled(!on);
     });
 }
 
 void CaptureModes::TimedToggle()
 {
     GuardPlayer([&] {
-        if (!timedOn_ && !FreeSpaceCheck())
+        const bool on = !state_.TimedOn();
+        if (on && !FreeSpaceCheck())
             return;
-        if (!timedOn_) {
+        if (on) {
             std::int32_t interval = settings_.TimedInterval;
             if (settings_.SkipTimedPrompt == 0) {
                 const std::optional<QString> answer = prompt_();
@@ -135,12 +137,12 @@ void CaptureModes::TimedToggle()
             }
             c_.snapshotsTimer->setInterval(interval);
         }
-        timedOn_ = !timedOn_;
-        c_.snapshotButton->setEnabled(!timedOn_);
-        c_.continuousSnapshotsButton->setEnabled(!timedOn_);
-        if (timedOn_)
+        state_.SetTimed(on);
+        c_.snapshotButton->setEnabled(!on);
+        c_.continuousSnapshotsButton->setEnabled(!on);
+        if (on)
             Capture();
-        SetTimerEnabled(timedOn_);
+        SetTimerEnabled(on);
     });
 }
 

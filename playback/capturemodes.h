@@ -3,6 +3,7 @@
 // button and Edit > Snapshot), continuous snapshots on every movie tick, and
 // timed snapshots on the snapshots timer, each behind the free-space check.
 // Continuous and timed exclude each other and the single snapshot button.
+// Which of them is on lives in PlaybackState; the buttons reflect it.
 #include "capture/capturefailure.h"
 #include "playback/capturefeedback.h"
 #include "playback/playbackstate.h"
@@ -35,15 +36,13 @@ public:
         QTimer* snapshotsTimer = nullptr;
     };
 
-    CaptureModes(Player& player, Settings& settings, const PlaybackState& state, const Controls& controls, IntervalPrompt prompt,
+    CaptureModes(Player& player, Settings& settings, PlaybackState& state, const Controls& controls, IntervalPrompt prompt,
                  FreeSpaceQuery freeSpace, CaptureFeedback& feedback);
 
     void SnapshotButtonClick(); // free-space check, then the capture
     void Capture();             // Edit > Snapshot and both timers
     void ContinuousToggle();
     void TimedToggle();
-    bool ContinuousOn() const { return continuousOn_; }
-    bool TimedOn() const { return timedOn_; }
     // Stop, the end of the title, a failed save and opening a disc switch
     // both modes off through their toggles.
     void SwitchOff();
@@ -57,13 +56,11 @@ private:
 
     Player& player_;
     Settings& settings_;
-    const PlaybackState& state_;
+    PlaybackState& state_;
     Controls c_;
     IntervalPrompt prompt_;
     FreeSpaceQuery freeSpace_;
     CaptureFeedback& feedback_;
-    bool continuousOn_ = false;
-    bool timedOn_ = false;
     std::uint64_t diskAvailable_ = 0; // the last good figure; zero before any query succeeded
 };
 

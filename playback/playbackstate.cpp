@@ -1,5 +1,7 @@
 #include "playback/playbackstate.h"
 
+#include "system/driveenumerator.h"
+
 #include <QEvent>
 #include <QWidget>
 
@@ -22,6 +24,28 @@ void PlaybackState::SetDriveNames(const QStringList& names)
     emit changed();
 }
 
+void PlaybackState::SetDriveCaptions(const QStringList& captions)
+{
+    if (captions == driveCaptions_)
+        return;
+    driveCaptions_ = captions;
+    emit changed();
+}
+
+PlaybackState::DriveChoice PlaybackState::DriveItem(int index, const QString& noDrives, const QString& noDisc) const
+{
+    DriveChoice choice;
+    if (index < 0 || index >= driveCaptions_.size() || driveCaptions_.value(0) == noDrives)
+        return choice;
+    const QString& caption = driveCaptions_[index];
+    if (caption.startsWith(noDisc, Qt::CaseSensitive))
+        return choice;
+    choice.opens = true;
+    choice.drive = driveNames_.value(index);
+    choice.label = DiscLabelFromCaption(caption, choice.drive);
+    return choice;
+}
+
 void PlaybackState::SetLoading(bool loading)
 {
     if (loading == loading_)
@@ -36,6 +60,40 @@ void PlaybackState::SetMuted(bool muted)
         return;
     muted_ = muted;
     emit mutedChanged(muted);
+}
+
+namespace {
+
+// One change of a flag: its signal once, nothing for the same value again.
+template <typename Signal>
+void Switch(PlaybackState* state, bool& flag, bool on, Signal signal)
+{
+    if (flag == on)
+        return;
+    flag = on;
+    emit(state->*signal)(on);
+}
+
+} // namespace
+
+void PlaybackState::SetContinuous(bool on)
+{
+    Switch(this, continuous_, on, &PlaybackState::continuousChanged);
+}
+
+void PlaybackState::SetTimed(bool on)
+{
+    Switch(this, timed_, on, &PlaybackState::timedChanged);
+}
+
+void PlaybackState::SetEachFrame(bool on)
+{
+    Switch(this, eachFrame_, on, &PlaybackState::eachFrameChanged);
+}
+
+void PlaybackState::SetFrameJobRunning(bool running)
+{
+    Switch(this, frameJob_, running, &PlaybackState::frameJobChanged);
 }
 
 void PlaybackState::WatchControls(QWidget* mediaRecord, QWidget* logoCover)

@@ -172,7 +172,7 @@ void Transport::MovieTick()
                 c_.logoHide->show();
             return;
         }
-        if (modes_->ContinuousOn())
+        if (state_->ContinuousOn())
             modes_->Capture();
         c_.movieProgress->setValue(static_cast<int>(player_.PlayPosition() * 100));
         if (player_.IsPlaying()) {

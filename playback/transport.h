@@ -95,16 +95,21 @@ public:
     // The same sequence for the disc open now with the current snapshot options (after Options).
     void Reload();
     const PlaybackState& state() const { return *state_; }
-    // The drives the File menu lists (PlaybackState::driveNames).
+    // The drives the File menu lists and the captions of its items
+    // (PlaybackState::driveNames, driveCaptions).
     void SetDriveNames(const QStringList& names) { state_->SetDriveNames(names); }
+    void SetDriveCaptions(const QStringList& captions) { state_->SetDriveCaptions(captions); }
 
     // Capture (CaptureModes).
     void SnapshotButtonClick() { modes_->SnapshotButtonClick(); }
     void Capture() { modes_->Capture(); }
     void ContinuousToggle() { modes_->ContinuousToggle(); }
     void TimedToggle() { modes_->TimedToggle(); }
-    bool ContinuousOn() const { return modes_->ContinuousOn(); }
-    bool TimedOn() const { return modes_->TimedOn(); }
+    bool ContinuousOn() const { return state_->ContinuousOn(); }
+    bool TimedOn() const { return state_->TimedOn(); }
+    // Each Frame and the frame jobs are the window's (PlaybackState).
+    void SetEachFrameOn(bool on) { state_->SetEachFrame(on); }
+    void SetFrameJobRunning(bool running) { state_->SetFrameJobRunning(running); }
 
     // True from showing the loading text until the disc plays or fails.
     bool Loading() const { return state_->Loading(); }

@@ -24,6 +24,7 @@
 #include "capture/contactsheet.h"
 #include "capture/imagemetadata.h"
 #include "disc/timecode.h"
+#include "playback/playbackstate.h"
 #include "playback/snapshotoptions.h"
 #include "settings/languagekeys.h"
 
@@ -35,6 +36,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QSet>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -165,6 +167,33 @@ TEST(FrameCommands, TheCommandsSitInTheEditMenuAndTheToolsStrip)
     EXPECT_FALSE(c.eachFrameButton->isChecked());
     EXPECT_FALSE(c.eachFrame->isChecked());
     ASSERT_TRUE(w.jobsDone());
+    EXPECT_TRUE(w.recorder.messages.isEmpty());
+}
+
+// The playback state knows Each Frame and its job: on with the switch, off
+// with it, and the job until its last frame is written.
+TEST(FrameCommands, ThePlaybackStateHoldsEachFrameAndItsJob)
+{
+    FrameWindow w;
+    const PlaybackState& state = w.form->transport().state();
+    QSignalSpy eachFrame(&state, &PlaybackState::eachFrameChanged);
+    QSignalSpy jobs(&state, &PlaybackState::frameJobChanged);
+    w.open();
+    w.show(3);
+    w.commands().eachFrameButton->click();
+    EXPECT_TRUE(state.EachFrameOn());
+    EXPECT_TRUE(state.FrameJobRunning());
+    w.show(12);
+    w.commands().eachFrame->trigger();
+    EXPECT_FALSE(state.EachFrameOn());
+    EXPECT_FALSE(w.commands().eachFrameButton->isChecked()) << "the button shows the state";
+    ASSERT_TRUE(w.jobsDone());
+    EXPECT_TRUE(WaitFor([&] { return !state.FrameJobRunning(); }, 60000)) << "the job ended, the state knows it";
+    ASSERT_EQ(eachFrame.count(), 2);
+    EXPECT_TRUE(eachFrame.at(0).at(0).toBool());
+    EXPECT_FALSE(eachFrame.at(1).at(0).toBool());
+    ASSERT_EQ(jobs.count(), 2);
+    EXPECT_FALSE(jobs.at(1).at(0).toBool());
     EXPECT_TRUE(w.recorder.messages.isEmpty());
 }
 

@@ -552,6 +552,20 @@ TEST(MainForm, DriveMenuFollowsTheDrivesAndRefusesEmptyOnes)
     EXPECT_EQ(w.form->openMenu->actions().size(), 3) << "one drive, the separator and the image item";
 }
 
+// Until the File menu first opens, the drive menu holds its designed item,
+// which reads like "no drive at all": its click opens nothing and says
+// nothing (before, it went on to open an empty drive name and failed).
+TEST(MainForm, TheDesignedDriveItemDoesNothingBeforeTheMenuFirstOpens)
+{
+    Window w;
+    ASSERT_EQ(w.form->dvdsList.size(), 1);
+    w.form->DvdsListClick(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.player->calls.isEmpty());
+    EXPECT_TRUE(w.recorder.messages.isEmpty()) << w.recorder.messages.value(0).text.toStdString();
+    EXPECT_FALSE(w.form->transport().Loading());
+}
+
 TEST(MainForm, ADroppedImageOpensLikeAChosenOne)
 {
     Window w;
