@@ -103,16 +103,24 @@ int UnreadStatus(const SheetResult& sheet)
     return Failure(QStringLiteral("the tiles at %1 could not be read: they are left dark").arg(GapList(gaps)));
 }
 
+// True when metadata is a sheet's with every tile read ("-" marks a tile
+// that could not be): a sheet with gaps is not one done, and is made again.
+bool WholeSheet(const ImageMetadata& metadata)
+{
+    const QString frames = MetadataValue(metadata, QStringLiteral("Framelift Frames"));
+    return !frames.isEmpty() && !frames.split(u' ').contains(QStringLiteral("-"));
+}
+
 // The sheet of one title into folder, under the next name of kSheetPrefix,
-// with its manifest line; skipped when a sheet of that title of the disc is
-// already there in the format.
+// with its manifest line; skipped when a whole sheet of that title of the
+// disc is already there in the format.
 int SaveSheetIntoFolder(const ContactSheetCommand& command, const OpenedTitle& opened, const QString& folder,
                         EndSignals& endSignals, ImageManifest& manifest, BatchTotals& totals, bool& stop)
 {
     const SheetPlan plan = PlanOf(command, opened);
     ++totals.titles;
     for (const ImageOfTitle& image : ImagesOfTitle(folder, plan.discLabel, plan.title, command.format, kSheetPrefix)) {
-        if (!MetadataValue(image.metadata, QStringLiteral("Framelift Frames")).isNull()) {
+        if (WholeSheet(image.metadata)) {
             ++totals.skipped;
             Say(QStringLiteral("the contact sheet of title %1 is already saved as %2: skipped")
                     .arg(plan.title)

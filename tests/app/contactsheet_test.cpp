@@ -4,6 +4,7 @@
 // exit statuses.
 #include "capture/contactsheet.h"
 #include "capture/imagemetadata.h"
+#include "damagedisc.h"
 #include "framecode.h"
 #include "headlessprogram.h"
 #include "savedimages.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -399,4 +401,35 @@ TEST(ContactSheetBatch, ProcessesIntoOneFolderAtOnceKeepEverySheet)
     listed.sort();
     EXPECT_EQ(listed, QStringList({"Title 01/Contact sheet 00001.png", "Title 01/Contact sheet 00002.png",
                                    "Title 01/Contact sheet 00003.png", "Title 02/Contact sheet 00001.png"}));
+}
+
+// A sheet with tiles that could not be read is not a sheet done: the run
+// says so and fails, its manifest line shows the gaps, and a rerun makes the
+// sheet again rather than skipping it as saved.
+TEST(ContactSheetBatch, ASheetWithUnreadTilesIsMadeAgainByARerun)
+{
+    // Noise over ISO sectors 600-999 of the movie disc: a stretch of its second and third chapters.
+    QTemporaryDir scratch;
+    const QString damaged = scratch.filePath("damaged.iso");
+    ASSERT_TRUE(CopyWithNoise(kFixtures + "/movie.iso", damaged, 600, 400, 7));
+    Headless h;
+    const QString out = h.folder.file("out");
+    const QStringList args{"--contact-sheet", damaged, "--all-titles", "--out", out};
+    const Headless::Result r = h.run(args);
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("could not be read: they are left dark")) << r.err.toStdString();
+    ASSERT_EQ(FilesIn(out + "/Title 01"), QStringList{kSheet}) << r.err.toStdString();
+    QFile file(out + "/Title 01/" + kSheet);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString listed = MetadataValue(ReadImageMetadata(file.readAll()), "Framelift Frames");
+    ASSERT_TRUE(listed.split(u' ').contains("-")) << "the damage hits no tile: " << listed.toStdString();
+    const Manifest manifest = ReadManifest(out);
+    ASSERT_EQ(manifest.lines.size(), 1);
+    EXPECT_EQ(manifest.lines[0][4], listed);
+
+    const Headless::Result again = h.run(args);
+    EXPECT_EQ(again.status, 1) << again.err.toStdString();
+    EXPECT_FALSE(again.err.contains("skipped")) << again.err.toStdString();
+    EXPECT_EQ(FilesIn(out + "/Title 01"), QStringList({kSheet, "Contact sheet 00002.png"}));
+    EXPECT_EQ(ReadManifest(out).lines.size(), 2);
 }
