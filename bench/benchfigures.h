@@ -16,6 +16,15 @@ inline double CpuSeconds()
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
+// User and system time of the children of this process that ended and were
+// waited for, in seconds.
+inline double ChildCpuSeconds()
+{
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
 // The value at p (0 to 1) of the values in order, the nearest rank; 0 for none.
 inline double Percentile(std::vector<double> values, double p)
 {

@@ -2,12 +2,15 @@
 // as ffmpeg:
 //  - a film-like PAL title (grainy moving pictures, a cut every 4 s, 3
 //    minutes): the title scan for shots and the shot finder on one core
-//    (one thread), and the same after a scan of every frame, in
-//    frames a second and the multiple of real time, the cuts found against
-//    the cuts made; ffmpeg on one thread over the same VOBs with its scene
-//    detectors (scdet, and select='gt(scene,0.4)'), the same figures, and
-//    ffmpeg decoding alone (-f null), all pinned to core 0 (taskset -c 0);
-//    groups of pictures as a disc has them (I, P and B pictures);
+//    (one thread), and the same after a scan of every frame, in CPU seconds
+//    (the machine may be shared: the wall time says little) and the
+//    multiple of real time they make, the cuts found against the cuts made;
+//    ffmpeg on one thread over the same VOBs with its scene detectors
+//    (select='gt(scene,0.3)', the usual one, and scdet), the same figures,
+//    and ffmpeg decoding alone (-f null), all pinned to core 0 (taskset -c
+//    0); groups of pictures as a disc has them (I, P and B pictures). Each
+//    is run five times: the least CPU time, and the ratio to ffmpeg's
+//    scene detection;
 //  - a 2-hour PAL title (the same 3 minutes played 40 times, so the title
 //    really is 2 hours long and the sheet's seeks really go that far): the
 //    default 4 x 5 contact sheet through `framelift --contact-sheet`, timed
@@ -17,6 +20,8 @@
 //
 //   overview_bench [workfolder]   (default: a temporary folder, removed after)
 //   overview_bench --scan DISC    (the shot detection alone, on a disc given)
+//   overview_bench --profile DISC (the shots scan alone, for a profiler)
+#include "benchfigures.h"
 #include "disc/framereader.h"
 #include "disc/stillpicker.h"
 #include "disc/titlescan.h"
@@ -41,6 +46,7 @@ constexpr int kShotSeconds = 4;
 constexpr int kShots = 45; // 3 minutes
 constexpr int kRepeats = 40; // 2 hours
 constexpr double kRate = 25.0;
+constexpr int kPasses = 5;
 
 bool Shell(const QString& script)
 {
@@ -96,7 +102,8 @@ bool Author(const QString& work)
 }
 
 struct Figures {
-    double seconds = 0;
+    double seconds = 0; // CPU seconds, the least of the passes
+    double wall = 0;    // the wall time of that pass
     int cuts = 0;
     std::vector<qint64> at; // where framelift cut
 };
@@ -119,7 +126,7 @@ Figures Framelift(const QString& disc, qint64* frames, ScanDepth depth = ScanDep
 {
     const OnCoreZero pinned;
     Figures best;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < kPasses; ++pass) {
         FrameReader reader;
         if (!reader.Open(disc) || !reader.SelectTitle(1)) {
             std::printf("cannot read %s: %s\n", qPrintable(disc), qPrintable(reader.ErrorDetail()));
@@ -127,15 +134,17 @@ Figures Framelift(const QString& disc, qint64* frames, ScanDepth depth = ScanDep
         }
         QElapsedTimer clock;
         clock.start();
+        const double cpu = figures::CpuSeconds();
         const TitleScan scan = ScanTitle(reader, nullptr, nullptr, depth);
         if (qEnvironmentVariableIsSet("DUMP") && pass == 0)
             for (const FrameMeasure& m : scan.frames)
                 std::printf("%lld step %lld b %.1f c %.1f ch %.2f hc %.3f sh %.0f\n", m.frame, m.step, m.brightness, m.contrast, m.change, m.histogramChange, m.sharpness);
         const std::vector<FrameStretch> shots = FindShots(scan.frames);
-        const double seconds = clock.nsecsElapsed() / 1e9;
+        const double seconds = figures::CpuSeconds() - cpu;
+        const double wall = clock.nsecsElapsed() / 1e9;
         *frames = reader.Title()->frameCount;
         if (pass == 0 || seconds < best.seconds) {
-            best = {seconds, int(shots.size()) - 1, {}};
+            best = {seconds, wall, int(shots.size()) - 1, {}};
             for (size_t i = 1; i < shots.size(); ++i)
                 best.at.push_back(shots[i].first);
         }
@@ -143,54 +152,81 @@ Figures Framelift(const QString& disc, qint64* frames, ScanDepth depth = ScanDep
     return best;
 }
 
-Figures Ffmpeg(const QString& vobs, const QString& filter, const QRegularExpression& cut)
+// ffmpeg on one thread, pinned to core 0, over the VOB files (in order).
+Figures Ffmpeg(const QStringList& vobs, const QString& filter, const QRegularExpression& cut)
 {
     Figures best;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < kPasses; ++pass) {
         QProcess p;
         QElapsedTimer clock;
         clock.start();
-        p.start(QStringLiteral("bash"),
-                {QStringLiteral("-c"), QStringLiteral("cat %1 | taskset -c 0 ffmpeg -nostdin -hide_banner -threads 1 -filter_threads 1 "
-                                                      "-i - -an -vf \"%2\" -f null - 2>&1")
-                                           .arg(vobs, filter)});
+        const double cpu = figures::ChildCpuSeconds();
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("taskset"),
+                {"-c", "0", "ffmpeg", "-nostdin", "-hide_banner", "-threads", "1", "-filter_threads", "1", "-i",
+                 "concat:" + vobs.join(u'|'), "-an", "-vf", filter, "-f", "null", "-"});
         p.waitForFinished(-1);
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const double seconds = figures::ChildCpuSeconds() - cpu;
+        const double wall = clock.nsecsElapsed() / 1e9;
+        const QString out = QString::fromUtf8(p.readAll());
         const int cuts = int(out.count(cut));
         if (pass == 0 || seconds < best.seconds)
-            best = {seconds, cuts, {}};
+            best = {seconds, wall, cuts, {}};
     }
     return best;
 }
 
-void Line(const char* who, const Figures& f, qint64 frames, double ratioTo)
+QStringList Vobs(const QString& disc)
+{
+    QStringList vobs;
+    for (int i = 1; i <= 9; ++i) {
+        const QString vob = QStringLiteral("%1/VIDEO_TS/VTS_01_%2.VOB").arg(disc).arg(i);
+        if (QFile::exists(vob))
+            vobs << vob;
+    }
+    return vobs;
+}
+
+void Line(const char* who, const Figures& f, qint64 frames, double ffmpegScene)
 {
     const double fps = frames / f.seconds;
-    std::printf("  %-42s %7.2f s  %7.0f fps  %6.1fx real time  %3d cuts  %5.2fx framelift's time\n", who, f.seconds,
-                fps, fps / kRate, f.cuts, f.seconds / ratioTo);
+    std::printf("  %-40s %6.2f s CPU (%6.2f s wall) %6.0f fps %6.1fx real time  %3d cuts  %5.2fx ffmpeg scene's CPU\n",
+                who, f.seconds, f.wall, fps, fps / kRate, f.cuts, f.seconds / ffmpegScene);
 }
+
+const QRegularExpression kShowinfo(QStringLiteral("Parsed_showinfo.*pts_time"));
+const QString kScene = QStringLiteral("select='gt(scene,0.3)',showinfo");
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc > 2 && QByteArray(argv[1]) == "--scan") {
-        // The shot detection alone, on a disc given.
+    if (argc > 2 && QByteArray(argv[1]) == "--profile") {
         qint64 frames = 0;
         const Figures ours = Framelift(QString::fromLocal8Bit(argv[2]), &frames);
+        Line("framelift (shots scan + shots)", ours, frames, ours.seconds);
+        return frames > 0 ? 0 : 1;
+    }
+    if (argc > 2 && QByteArray(argv[1]) == "--scan") {
+        // The shot detection alone, on a disc given.
+        const QString disc = QString::fromLocal8Bit(argv[2]);
+        qint64 frames = 0;
+        const Figures ours = Framelift(disc, &frames);
         if (frames == 0)
             return 1;
-        const Figures every = Framelift(QString::fromLocal8Bit(argv[2]), &frames, ScanDepth::EveryFrame);
-        Line("framelift (shots scan + shots)", ours, frames, ours.seconds);
-        Line("framelift (every frame + shots)", every, frames, ours.seconds);
+        const Figures every = Framelift(disc, &frames, ScanDepth::EveryFrame);
+        const Figures scene = Ffmpeg(Vobs(disc), kScene, kShowinfo);
+        Line("framelift (shots scan + shots)", ours, frames, scene.seconds);
+        Line("framelift (every frame + shots)", every, frames, scene.seconds);
+        Line("ffmpeg select='gt(scene,0.3)'", scene, frames, scene.seconds);
         for (const Figures* f : {&ours, &every}) {
             std::printf("  cuts:");
             for (const qint64 at : f->at)
                 std::printf(" %lld", at);
             std::printf("\n");
         }
+        std::printf("  the shots scan cuts %s the scan of every frame does\n", ours.at == every.at ? "where" : "NOT where");
         return 0;
     }
     QTemporaryDir temporary;
@@ -205,16 +241,21 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("Shot detection over a %d s film-like PAL title (%d cuts made), one core:\n", kShots * kShotSeconds,
-                kShots - 1);
+    std::printf("Shot detection over a %d s film-like PAL title (%d cuts made), one core, least CPU time of %d:\n",
+                kShots * kShotSeconds, kShots - 1, kPasses);
     qint64 frames = 0;
     const Figures ours = Framelift(work + "/film", &frames);
     if (frames == 0)
         return 1;
-    const QString vobs = work + "/film/VIDEO_TS/VTS_01_[1-9].VOB";
-    Line("framelift (shots scan + shots)", ours, frames, ours.seconds);
     const Figures every = Framelift(work + "/film", &frames, ScanDepth::EveryFrame);
-    Line("framelift (every frame + shots)", every, frames, ours.seconds);
+    const QStringList vobs = Vobs(work + "/film");
+    const Figures scene = Ffmpeg(vobs, kScene, kShowinfo);
+    Line("framelift (shots scan + shots)", ours, frames, scene.seconds);
+    Line("framelift (every frame + shots)", every, frames, scene.seconds);
+    Line("ffmpeg select='gt(scene,0.3)',showinfo", scene, frames, scene.seconds);
+    Line("ffmpeg scdet=threshold=10", Ffmpeg(vobs, "scdet=threshold=10", QRegularExpression("lavfi.scd.time")),
+         frames, scene.seconds);
+    Line("ffmpeg decoding alone (-f null)", Ffmpeg(vobs, "null", QRegularExpression("$^")), frames, scene.seconds);
     int made = 0;
     QStringList extra;
     for (const qint64 f : ours.at) {
@@ -223,15 +264,10 @@ int main(int argc, char** argv)
         else
             extra << QString::number(f);
     }
-    std::printf("  framelift's cuts: %d at the %d made, %d elsewhere (%s)\n", made, kShots - 1, int(extra.size()),
-                qPrintable(extra.mid(0, 20).join(u' ')));
-    Line("ffmpeg scdet=threshold=10", Ffmpeg(vobs, "scdet=threshold=10", QRegularExpression("lavfi.scd.time")),
-         frames, ours.seconds);
-    Line("ffmpeg select='gt(scene,0.4)',showinfo",
-         Ffmpeg(vobs, "select='gt(scene,0.4)',showinfo", QRegularExpression("Parsed_showinfo.*pts_time")), frames,
-         ours.seconds);
-    Line("ffmpeg decoding alone (-f null)", Ffmpeg(vobs, "null", QRegularExpression("$^")), frames, ours.seconds);
-    std::printf("  target: at least 150x real time on one core: %s\n",
+    std::printf("  framelift's cuts: %d at the %d made, %d elsewhere (%s); %s the scan of every frame cuts\n", made,
+                kShots - 1, int(extra.size()), qPrintable(extra.mid(0, 20).join(u' ')),
+                ours.at == every.at ? "where" : "NOT where");
+    std::printf("  target: at least 150x real time on one core (CPU time): %s\n",
                 frames / ours.seconds / kRate >= 150 ? "met" : "NOT met");
 
     // The same on the test disc of shots (flat pictures, a low bit rate).
@@ -241,11 +277,9 @@ int main(int argc, char** argv)
         qint64 shotFrames = 0;
         const Figures onShots = Framelift(shots, &shotFrames);
         if (shotFrames > 0) {
-            const QString shotVobs = shots + "/VIDEO_TS/VTS_01_[1-9].VOB";
-            Line("framelift (shots scan + shots)", onShots, shotFrames, onShots.seconds);
-            Line("ffmpeg scdet=threshold=10",
-                 Ffmpeg(shotVobs, "scdet=threshold=10", QRegularExpression("lavfi.scd.time")), shotFrames,
-                 onShots.seconds);
+            const Figures shotScene = Ffmpeg(Vobs(shots), kScene, kShowinfo);
+            Line("framelift (shots scan + shots)", onShots, shotFrames, shotScene.seconds);
+            Line("ffmpeg select='gt(scene,0.3)',showinfo", shotScene, shotFrames, shotScene.seconds);
         }
     }
 

@@ -88,6 +88,19 @@ std::optional<NavTimes> NavTimesOf(const uint8_t* sector)
     return t;
 }
 
+std::optional<VobuExtent> VobuExtentOf(const uint8_t* sector)
+{
+    // The DSI packet's general information (see CellElapsedFrames): the
+    // VOBU's end address at 0x40f, its first reference picture's at 0x413.
+    if (AfterPackHeader(sector) != 14 || !StartCode(sector + 14, 0xbb) || !StartCode(sector + 0x400, 0xbf)
+        || sector[0x406] != 0x01)
+        return std::nullopt;
+    const VobuExtent e{Be32(sector + 0x40f), Be32(sector + 0x413)};
+    if (e.firstReferenceEnd == 0 || e.firstReferenceEnd > e.end)
+        return std::nullopt;
+    return e;
+}
+
 std::optional<SubpicturePacket> SubpicturePacketOf(const uint8_t* sector)
 {
     const int at = AfterPackHeader(sector);

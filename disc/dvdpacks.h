@@ -30,6 +30,17 @@ struct NavTimes {
 };
 std::optional<NavTimes> NavTimesOf(const uint8_t* sector);
 
+// Where a VOBU's parts end, from its navigation pack's DSI packet, in
+// sectors after the pack: the VOBU's last sector, and the last sector of
+// its first reference picture (the I picture that opens it). Nothing when
+// the pack gives no sound values (the first reference picture must lie
+// inside the VOBU).
+struct VobuExtent {
+    uint32_t end = 0;
+    uint32_t firstReferenceEnd = 0;
+};
+std::optional<VobuExtent> VobuExtentOf(const uint8_t* sector);
+
 // A subpicture packet: private stream 1 with a substream 0x20-0x3F. data
 // points into the sector, after the substream byte; pts is on the cell's
 // clock (90 kHz), when the packet gives one (the first of a subpicture unit

@@ -137,6 +137,8 @@ bool FrameReader::Impl::ChooseSubtitles()
 
 bool FrameReader::Impl::StartRun(const VobuRef& from)
 {
+    // Key pictures alone: the rest of each VOBU is not even read.
+    stream->SetFirstPicturesOnly(options.keyPicturesOnly);
     stream->Start(from.cell, from.sector);
     if (overlay.active()) {
         // A subtitle shown from before the run began: its unit lies back there.

@@ -41,9 +41,9 @@ struct ReaderOptions {
     // Decodes at 1/2^lowres of the coded size (0 to 3): a quick look at
     // every frame of a title, not a still to keep.
     int lowres = 0;
-    // Only the pictures that begin a group of pictures (about two a second)
-    // come; the frames between them are skipped undecoded (Lost() counts
-    // them). A coarse look at a whole title.
+    // Only the picture that opens each VOBU (its I picture, about two a
+    // second) comes; the rest of the VOBU is neither read nor decoded
+    // (Lost() counts its frames). A coarse look at a whole title.
     bool keyPicturesOnly = false;
     // The disc's subpicture stream (0-31) whose subtitle is burnt into each
     // image as it covers the frame; -1 for none. A stream the title does

@@ -60,6 +60,11 @@ std::pair<size_t, size_t> IndexRange(const std::vector<FrameMeasure>& ms, FrameS
 
 } // namespace
 
+bool CouldCut(const FrameMeasure& m)
+{
+    return m.follows && m.histogramChange >= std::min(kCut, kSoftCut);
+}
+
 std::vector<FrameStretch> FindShots(const std::vector<FrameMeasure>& ms)
 {
     std::vector<FrameStretch> shots;

@@ -27,6 +27,10 @@ struct FrameStretch {
 // The shots of a scanned title, in order, covering every frame measured.
 std::vector<FrameStretch> FindShots(const std::vector<FrameMeasure>& measures);
 
+// Whether the shot finder could cut at this frame, whatever the frames
+// around it: a reading of some frames alone reads on around those.
+bool CouldCut(const FrameMeasure& m);
+
 // The frame standing for first..last; nothing when every frame of it is
 // black or fading (or none was measured).
 std::optional<qint64> PickStill(const std::vector<FrameMeasure>& measures, FrameStretch stretch);

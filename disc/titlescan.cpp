@@ -1,5 +1,7 @@
 #include "disc/titlescan.h"
 
+#include "disc/stillpicker.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,9 +27,14 @@ constexpr int kUsualReach = 6;
 // A frame read one by one looks like its key picture when its brightness
 // and contrast are this close.
 constexpr float kSameLook = 2.0f;
-// A group read one by one starts this many frames before its key picture:
-// the shot finder weighs a frame's change against the two frames each side.
+// The shot finder weighs a frame's change against the two frames each side,
+// and those only when they were compared with the frame before them: a
+// stretch read one by one starts this many frames before its first key
+// picture (which may begin a shot), and ends this many after the last frame
+// the shot finder could cut at. A frame it could cut at that comes too soon
+// after a stretch's start has the stretch start earlier.
 constexpr qint64 kContext = 2;
+constexpr qint64 kLead = kContext + 1;
 
 struct Reading {
     FrameReader& reader;
@@ -126,7 +133,14 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
         size_t k = 0, d = 0;
         while (k < keys.size() || d < dense.size()) {
             if (d == dense.size() || (k < keys.size() && keys[k].frame < dense[d].frame)) {
-                scan.frames.push_back(keys[k++]);
+                FrameMeasure key = keys[k++];
+                // Compared with a key picture the frames read one by one
+                // now come after: compared with none in the list.
+                if (key.step > 0 && (scan.frames.empty() || scan.frames.back().frame != key.frame - key.step)) {
+                    key.step = 0;
+                    key.change = key.histogramChange = 0;
+                }
+                scan.frames.push_back(key);
             } else if (k == keys.size() || dense[d].frame < keys[k].frame) {
                 scan.frames.push_back(dense[d++]);
             } else {
@@ -198,9 +212,9 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
         add(0, keys.front().frame);
         for (size_t i = 1; i < keys.size(); ++i) {
             if (LookCloser(keys, i))
-                add(std::max<qint64>(0, keys[i - 1].frame - kContext), keys[i].frame);
+                add(std::max<qint64>(0, keys[i - 1].frame - kLead), keys[i].frame);
         }
-        add(std::max<qint64>(0, keys.back().frame - kContext), total - 1);
+        add(std::max<qint64>(0, keys.back().frame - kLead), total - 1);
     }
     if (quick.keyPicturesOnly) {
         quick.keyPicturesOnly = false;
@@ -223,15 +237,27 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
     };
     Reading reading{reader, cancel, {}};
     qint64 readUpTo = -1;
-    for (Stretch s : closer) {
+    // Where each run of frames read one after another began: its first
+    // frame and its place in dense.
+    struct Run {
+        qint64 first;
+        size_t at;
+    };
+    std::vector<Run> runs;
+    for (size_t c = 0; c < closer.size(); ++c) {
+        Stretch s = closer[c];
         if (s.last <= readUpTo)
             continue;
-        if (s.first > readUpTo + 1) {
+        if (readUpTo < 0 || s.first > readUpTo + 1) {
             reading.measurer.Forget();
             reading.lastFrame = -1;
             if (!reader.Seek(s.first))
                 return unreachable(QStringLiteral("frame %1 cannot be reached").arg(s.first));
+            runs.push_back({s.first, dense.size()});
         }
+        qint64 until = s.last;
+        bool keyLooked = false;
+        bool again = false;
         for (;;) {
             if (reading.Cancelled())
                 return cancelled();
@@ -244,19 +270,45 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
                 progress(m->frame, total);
                 nextProgress = m->frame + kProgressEvery;
             }
-            if (m->frame >= s.last) {
+            if (CouldCut(*m)) {
+                const Run& run = runs.back();
+                if (run.first > 0 && m->frame - run.first <= kContext) {
+                    // Weighed against too few frames before it: the run
+                    // starts earlier, read again with the one before it
+                    // when they would meet.
+                    qint64 first = std::max<qint64>(0, run.first - kLead);
+                    dense.resize(run.at);
+                    runs.pop_back();
+                    if (!runs.empty() && first <= dense.back().frame + 1) {
+                        first = runs.back().first;
+                        dense.resize(runs.back().at);
+                        runs.pop_back();
+                    }
+                    readUpTo = dense.empty() ? -1 : dense.back().frame;
+                    closer[c] = {first, std::max(s.last, m->frame)};
+                    again = true;
+                    break;
+                }
+                until = std::max(until, m->frame + kContext);
+            }
+            if (m->frame >= s.last && !keyLooked) {
+                keyLooked = true;
                 const FrameMeasure* key = keyAt(m->frame);
                 if (key && (std::abs(key->brightness - m->brightness) > kSameLook
                             || std::abs(key->contrast - m->contrast) > kSameLook)
                     && nextKeyAfter(m->frame) > m->frame) {
                     s.last = nextKeyAfter(m->frame);
-                    continue;
+                    until = std::max(until, s.last);
+                    keyLooked = false;
                 }
-                break;
             }
+            if (m->frame >= s.last && m->frame >= until)
+                break;
         }
         if (failed())
             return finish();
+        if (again)
+            --c;
     }
 
     collect();

@@ -12,6 +12,11 @@ namespace {
 constexpr int kChunk = 32;
 // Bytes handed out that are dropped from the front of what waits.
 constexpr size_t kCompactBytes = 1 << 20;
+// A VOBU longer than this (90 kHz ticks; a disc's groups of pictures last
+// about half a second) may hold more than one I picture: it is read whole
+// when first pictures alone are asked for, and the decoder picks its I
+// pictures out.
+constexpr uint32_t kLongVobu = 72000;
 } // namespace
 
 VobStream::VobStream(dvd_file_t* vobs, QList<CellSpan> cells)
@@ -28,6 +33,7 @@ void VobStream::Start(int cell, uint32_t sector)
     produced_ = 0;
     cellStarts_.clear();
     error_ = DiscError::None;
+    inFirstPicture_ = false;
 }
 
 bool VobStream::Refill()
@@ -42,9 +48,44 @@ bool VobStream::Refill()
         if (next_ > cell.lastSector) {
             if (++cell_ < cells_.size())
                 next_ = cells_[cell_].firstSector;
+            inFirstPicture_ = false;
             continue;
         }
-        const int count = int(std::min<uint32_t>(kChunk, cell.lastSector - next_ + 1));
+        uint32_t upTo = cell.lastSector;
+        if (firstPicturesOnly_) {
+            if (inFirstPicture_ && next_ > firstPictureEnd_) {
+                inFirstPicture_ = false;
+                next_ = nextVobu_;
+                continue;
+            }
+            if (inFirstPicture_) {
+                upTo = firstPictureEnd_;
+            } else {
+                // Where a VOBU begins: its navigation pack says how far its
+                // first picture reaches and where the next VOBU begins.
+                if (DVDReadBlocks(vobs_, int(next_), 1, sectors_.data()) != 1) {
+                    error_ = DiscError::ReadFailed;
+                    return false;
+                }
+                if (const std::optional<VobuExtent> e = VobuExtentOf(sectors_.data())) {
+                    if (watcher_)
+                        watcher_(sectors_.data(), cell_);
+                    const uint64_t last = cell.lastSector;
+                    const std::optional<NavTimes> times = NavTimesOf(sectors_.data());
+                    const bool whole = !times || times->endPtm - times->startPtm > kLongVobu;
+                    inFirstPicture_ = true;
+                    firstPictureEnd_ = uint32_t(
+                        std::min<uint64_t>(uint64_t(next_) + (whole ? e->end : e->firstReferenceEnd), last));
+                    nextVobu_ = uint32_t(std::min<uint64_t>(uint64_t(next_) + e->end + 1, last + 1));
+                    ++next_;
+                    continue;
+                }
+                // No navigation pack there (damage): this sector goes as in
+                // a whole reading, and the next one may begin a VOBU.
+                upTo = next_;
+            }
+        }
+        const int count = int(std::min<uint32_t>(kChunk, upTo - next_ + 1));
         if (DVDReadBlocks(vobs_, int(next_), size_t(count), sectors_.data()) != count) {
             error_ = DiscError::ReadFailed;
             return false;

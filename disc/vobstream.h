@@ -31,6 +31,13 @@ public:
     // The cell the byte at offset (since Start) came from.
     int CellAt(int64_t offset) const;
 
+    // Only the first picture of each VOBU (the I picture that opens it, up
+    // to the end its navigation pack gives) is passed on, the rest of the
+    // VOBU not even read: a look at the key pictures alone. A VOBU that
+    // lasts long enough to hold several groups of pictures, or whose
+    // navigation pack is damaged, is read whole. Takes effect at Start.
+    void SetFirstPicturesOnly(bool on) { firstPicturesOnly_ = on; }
+
     // Called with every pack that is not video, and its cell, as it is read.
     using PackWatcher = std::function<void(const uint8_t* sector, int cell)>;
     void SetPackWatcher(PackWatcher watcher) { watcher_ = std::move(watcher); }
@@ -54,6 +61,13 @@ private:
     std::vector<std::pair<int64_t, int>> cellStarts_; // (offset, cell) where each cell's bytes begin
     DiscError error_ = DiscError::None;
     PackWatcher watcher_;
+    bool firstPicturesOnly_ = false;
+    // While first pictures alone are read: the current VOBU's first picture
+    // ends at firstPictureEnd_ (when inFirstPicture_), the next VOBU begins
+    // at nextVobu_.
+    bool inFirstPicture_ = false;
+    uint32_t firstPictureEnd_ = 0;
+    uint32_t nextVobu_ = 0;
 };
 
 } // namespace framelift
