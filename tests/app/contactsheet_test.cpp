@@ -331,15 +331,22 @@ TEST(ContactSheetBatch, ASourceThatCannotBeReadIsToldAndTheOthersAreSaved)
 {
     Headless h;
     h.folder.write("notes.txt", "not a disc");
+    // A disc whose title video is all zeros: its sheet has every tile dark, and says so.
+    QTemporaryDir scratch;
+    const QString zeroed = scratch.filePath("zeroed");
+    ASSERT_TRUE(CopyWithVobsZeroed(kFixtures + "/movie", zeroed));
     const struct {
         QStringList sources;
         QString title;
         int status;
         const char* says;
-        QString saved; // the sheet's folder inside --out
+        QStringList saved; // the sheets' folders inside --out
+        QStringList frames; // the manifest's frame fields, in the same order
     } cases[] = {
-        {{h.folder.file("notes.txt"), kFixtures + "/movie.iso"}, "1", 1, "notes.txt", "MOVIE Images"},
-        {{kFixtures + "/movie.iso", kFixtures + "/nav.iso"}, "2", 2, "the disc has no title 2", "NAV Images"},
+        {{h.folder.file("notes.txt"), kFixtures + "/movie.iso"}, "1", 1, "notes.txt", {"MOVIE Images"}, {"125 375"}},
+        {{kFixtures + "/movie.iso", kFixtures + "/nav.iso"}, "2", 2, "the disc has no title 2", {"NAV Images"}, {"37 112"}},
+        {{zeroed, kFixtures + "/nav.iso"}, "1", 1, "the tiles at frames 125 and 375 could not be read",
+         {"zeroed Images", "NAV Images"}, {"- -", "75 225"}},
     };
     int run = 0;
     for (const auto& c : cases) {
@@ -349,12 +356,19 @@ TEST(ContactSheetBatch, ASourceThatCannotBeReadIsToldAndTheOthersAreSaved)
                                          + QStringList{"--title", c.title, "--out", out, "--columns", "2", "--rows", "1"});
         EXPECT_EQ(r.status, c.status) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
-        EXPECT_EQ(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{c.saved});
-        EXPECT_EQ(FilesIn(out + u'/' + c.saved), QStringList{kSheet});
+        QStringList folders = QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QStringList expected = c.saved;
+        folders.sort();
+        expected.sort();
+        EXPECT_EQ(folders, expected);
         const Manifest manifest = ReadManifest(out);
         EXPECT_EQ(manifest.error, "");
-        ASSERT_EQ(manifest.lines.size(), 1);
-        EXPECT_EQ(manifest.lines[0][0], c.saved + u'/' + kSheet);
+        ASSERT_EQ(manifest.lines.size(), c.saved.size());
+        for (qsizetype i = 0; i < c.saved.size(); ++i) {
+            EXPECT_EQ(FilesIn(out + u'/' + c.saved[i]), QStringList{kSheet});
+            EXPECT_EQ(manifest.lines[i][0], c.saved[i] + u'/' + kSheet);
+            EXPECT_EQ(manifest.lines[i][4], c.frames[i]);
+        }
     }
 }
 
