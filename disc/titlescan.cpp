@@ -248,7 +248,11 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
         Stretch s = closer[c];
         if (s.last <= readUpTo)
             continue;
-        if (readUpTo < 0 || s.first > readUpTo + 1) {
+        // A seek decodes from the start of the VOBU it lands in: when the
+        // reading already stands there, it reads on through the frames
+        // between instead (long VOBUs make a seek dear).
+        const bool readOn = readUpTo >= 0 && s.first > readUpTo + 1 && reader.SeekStart(s.first) <= readUpTo + 1;
+        if (readUpTo < 0 || (s.first > readUpTo + 1 && !readOn)) {
             reading.measurer.Forget();
             reading.lastFrame = -1;
             if (!reader.Seek(s.first))
