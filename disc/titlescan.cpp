@@ -250,12 +250,15 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
             continue;
         // A seek decodes from the start of the VOBU it lands in: when the
         // reading already stands there, it reads on through the frames
-        // between instead (long VOBUs make a seek dear).
-        const bool readOn = readUpTo >= 0 && s.first > readUpTo + 1 && reader.SeekStart(s.first) <= readUpTo + 1;
-        if (readUpTo < 0 || (s.first > readUpTo + 1 && !readOn)) {
+        // between instead (long VOBUs make a seek dear), and passes them
+        // over as a seek would.
+        qint64 passOver = -1;
+        if (readUpTo < 0 || s.first > readUpTo + 1) {
             reading.measurer.Forget();
             reading.lastFrame = -1;
-            if (!reader.Seek(s.first))
+            if (readUpTo >= 0 && reader.SeekStart(s.first) <= readUpTo + 1)
+                passOver = s.first;
+            else if (!reader.Seek(s.first))
                 return unreachable(QStringLiteral("frame %1 cannot be reached").arg(s.first));
             runs.push_back({s.first, dense.size()});
         }
@@ -265,9 +268,18 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
         for (;;) {
             if (reading.Cancelled())
                 return cancelled();
-            const std::optional<FrameMeasure> m = reading.Next();
+            std::optional<FrameMeasure> m = reading.Next();
             if (!m)
                 break;
+            if (passOver >= 0) {
+                if (m->frame < passOver)
+                    continue;
+                // The first frame kept, compared with none as after a seek.
+                passOver = -1;
+                m->step = 0;
+                m->follows = false;
+                m->change = m->histogramChange = 0;
+            }
             dense.push_back(*m);
             readUpTo = m->frame;
             if (depth == ScanDepth::EveryFrame && progress && m->frame >= nextProgress) {
