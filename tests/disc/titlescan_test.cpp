@@ -6,6 +6,10 @@
 #include "disc/framereader.h"
 #include "disc/stillpicker.h"
 #include "disc/titlescan.h"
+#include "damagedisc.h"
+#include "tempfolder.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -90,5 +94,74 @@ TEST(TitleScan, TheShotsScanReadsAFractionOfTheFramesInOrderAndLeavesTheReaderAs
         ASSERT_TRUE(first.has_value());
         EXPECT_EQ(first->info.frame, 0);
         EXPECT_EQ(first->image->size(), QSize(768, 576)); // full size again, at the display size
+    }
+}
+
+// The shots scan cuts exactly where a scan of every frame cuts: at a
+// group's first frame and inside a group, not at a flash or in a fade, on a
+// title shorter than a group, under grain, and on a disc whose noise lost
+// some of its pictures (those frames are not in the list at either depth,
+// and no other frame takes their numbers).
+TEST(TitleScan, TheShotsScanCutsExactlyWhereAScanOfEveryFrameCuts)
+{
+    test::TempFolder temp;
+    const QString damaged = temp.file("damaged.iso");
+    ASSERT_TRUE(test::CopyWithNoise(kFixtures + "/movie.iso", damaged, 600, 400, 7));
+    const struct {
+        QString disc;
+        int title;
+        std::vector<qint64> firsts;
+        qint64 lostFrom = -1, lostTo = -1; // frames in the noise, never listed
+    } cases[] = {
+        // Groups of exactly 15: a cut at frame 90 (a group's first), one at
+        // 157 (inside one), a flash at 230-231 and a fade at 270-299.
+        {kFixtures + "/cuts.iso", 1, {0, 90, 157}},
+        {kFixtures + "/cuts.iso", 2, {0}}, // 10 frames, less than a group
+        {kFixtures + "/grain.iso", 1, {0, 67, 142, 204, 252}},
+        {kFixtures + "/shots.iso", 1, {0, 100, 200, 300, 425}},
+        {damaged, 1, {0}, 200, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disc.toStdString() + " title " + std::to_string(c.title));
+        std::vector<qint64> found[2];
+        for (const ScanDepth depth : {ScanDepth::EveryFrame, ScanDepth::Shots}) {
+            FrameReader reader;
+            ASSERT_TRUE(reader.Open(c.disc) && reader.SelectTitle(c.title)) << reader.ErrorDetail().toStdString();
+            const TitleScan scan = ScanTitle(reader, nullptr, nullptr, depth);
+            ASSERT_TRUE(scan.ok()) << scan.detail.toStdString();
+            ASSERT_FALSE(scan.frames.empty());
+            EXPECT_EQ(scan.frames.front().frame, 0);
+            EXPECT_EQ(scan.frames.back().frame, reader.Title()->frameCount - 1) << "the title's end is read";
+            for (const FrameMeasure& m : scan.frames)
+                EXPECT_FALSE(m.frame >= c.lostFrom && m.frame <= c.lostTo) << "frame " << m.frame << " lay in the noise";
+            found[depth == ScanDepth::Shots] = Firsts(FindShots(scan.frames));
+        }
+        EXPECT_EQ(found[1], found[0]) << "the shots scan cuts elsewhere than the scan of every frame";
+        ASSERT_EQ(found[1].size(), c.firsts.size()) << "cuts that are not there, or cuts missed";
+        for (size_t i = 0; i < c.firsts.size(); ++i)
+            EXPECT_LE(std::abs(found[1][i] - c.firsts[i]), 1) << "cut " << i << " at " << found[1][i];
+    }
+}
+
+// A disc that cannot be read past its middle: the scan says so at either
+// depth, with the reader's reason, and never passes for a whole title.
+TEST(TitleScan, AReadFailureInTheMiddleIsReported)
+{
+    test::TempFolder temp;
+    const QString cut = temp.file("cut.iso");
+    ASSERT_TRUE(QFile::copy(kFixtures + "/grain.iso", cut));
+    QFile image(cut);
+    ASSERT_TRUE(image.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(image.resize(image.size() * 3 / 5));
+    image.close();
+    for (const ScanDepth depth : {ScanDepth::EveryFrame, ScanDepth::Shots}) {
+        SCOPED_TRACE(depth == ScanDepth::Shots ? "shots" : "every frame");
+        FrameReader reader;
+        ASSERT_TRUE(reader.Open(cut) && reader.SelectTitle(1)) << reader.ErrorDetail().toStdString();
+        const TitleScan scan = ScanTitle(reader, nullptr, nullptr, depth);
+        EXPECT_FALSE(scan.ok());
+        EXPECT_FALSE(scan.cancelled);
+        EXPECT_NE(int(scan.error), int(DiscError::None));
+        EXPECT_FALSE(scan.detail.isEmpty());
     }
 }
