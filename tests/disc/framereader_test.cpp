@@ -544,3 +544,48 @@ TEST(DiscError, EveryFailureHasAMessageInTheLanguagePacks)
 }
 
 } // namespace
+
+// Key pictures alone: only the picture that opens each VOBU is read from
+// the disc (its navigation pack says where it ends), and each carries the
+// number of the frame it shows; the frames between are told lost, never
+// numbered by counting. Open groups with B pictures (ntsc), a second title
+// (nav), a disc whose noise spoilt navigation packs and pictures alike.
+TEST(FrameReader, KeyPicturesAloneCarryTheirOwnNumbers)
+{
+    TempFolder temp;
+    const QString damaged = temp.file("damaged.iso");
+    ASSERT_TRUE(test::CopyWithNoise(kFixtures + "/movie.iso", damaged, 600, 400, 7));
+    const struct {
+        QString disc;
+        int title, codeOffset;
+    } cases[] = {
+        {"movie.iso", 1, 0}, {"ntsc.iso", 1, 0}, {"nav.iso", 2, 500}, {damaged, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disc.toStdString());
+        FrameReader reader;
+        ASSERT_TRUE(OpenTitle(reader, c.disc, c.title));
+        ReaderOptions options;
+        options.keyPicturesOnly = true;
+        reader.SetOptions(options);
+        ASSERT_TRUE(reader.Seek(0));
+        const qint64 frames = reader.Title()->frameCount;
+        qint64 last = -1, lost = 0;
+        int read = 0, shown = 0;
+        while (const std::optional<DecodedFrame> f = reader.Read()) {
+            EXPECT_EQ(f->info.frame, last + 1 + reader.Lost()) << "every frame is given or told lost";
+            lost += reader.Lost();
+            last = f->info.frame;
+            ++read;
+            const int code = DecodeFrameNumber(*f->image);
+            shown += code >= 0 ? 1 : 0;
+            EXPECT_TRUE(code < 0 || code == f->info.frame + c.codeOffset)
+                << "the picture numbered " << f->info.frame << " shows frame " << code;
+        }
+        EXPECT_GT(shown, read / 2);
+        EXPECT_EQ(int(reader.Error()), int(DiscError::None)) << reader.ErrorDetail().toStdString();
+        EXPECT_EQ(read + lost + reader.Lost(), frames);
+        EXPECT_GT(read, 5);
+        EXPECT_LT(read, frames / 5) << "key pictures alone";
+    }
+}
