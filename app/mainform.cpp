@@ -219,7 +219,7 @@ void MainForm::BuildMenus()
 {
     fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     openMenu = fileMenu->addMenu(QStringLiteral("&Open DVD"));
-    dvdsList << openMenu->addAction(QStringLiteral("<No DVD drives were found>"));
+    dvdsList << openMenu->addAction(PlaybackState::DesignedDriveCaption());
     openMenu->addSeparator();
     openImageCommand = openMenu->addAction(QStringLiteral("Disc &Image or Folder..."));
     separator1 = fileMenu->addSeparator();

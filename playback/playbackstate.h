@@ -39,6 +39,7 @@ public:
 
     // The drive menu's captions as written (item 0 first, no doubled "&"):
     // until the File menu first opens, its one item reads as designed.
+    static QString DesignedDriveCaption() { return QStringLiteral("<No DVD drives were found>"); }
     const QStringList& driveCaptions() const { return driveCaptions_; }
     void SetDriveCaptions(const QStringList& captions);
     // What a click on item index of the drive menu opens, judged from the
@@ -105,7 +106,7 @@ private:
     DiscSource disc_;
     QString label_;
     QStringList driveNames_;
-    QStringList driveCaptions_{QStringLiteral("<No DVD drives were found>")};
+    QStringList driveCaptions_{DesignedDriveCaption()};
     bool loading_ = false;
     bool muted_ = false;
     bool continuous_ = false;
