@@ -132,9 +132,10 @@ int SaveSheetIntoFolder(const ContactSheetCommand& command, const OpenedTitle& o
     const SheetResult& sheet = made.sheet;
     if (sheet.cancelled) {
         stop = true;
-        return Failure(QStringLiteral("%1: no sheet of title %2 saved")
+        return Failure(QStringLiteral("%1: no sheet of title %2 of %3 saved")
                            .arg(made.interrupted ? QStringLiteral("interrupted") : QStringLiteral("cancelled"))
-                           .arg(plan.title));
+                           .arg(plan.title)
+                           .arg(plan.disc));
     }
     if (!sheet.ok())
         return Failure(QStringLiteral("no contact sheet of title %1 of %2: %3")
