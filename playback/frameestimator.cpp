@@ -158,6 +158,15 @@ qint64 FrameEstimator::Frame(FrameRate rate, quint64 shown) const
     return std::max<qint64>(0, FrameAtMs(std::max<qint64>(0, timeMs_ - leadMs_), rate) + since);
 }
 
+qint64 FrameEstimator::TimeMs(qint64 timeMs, FrameRate rate, quint64 shown) const
+{
+    if (counting_) {
+        const qint64 counted = MsOfFrame(Frame(rate, shown), rate) + leadMs_;
+        return std::abs(counted - timeMs) > kClockFallMs ? counted : timeMs;
+    }
+    return timeMs + correctionMs_;
+}
+
 void FrameEstimator::SetChapterStarts(int title, std::vector<qint64> startsMs)
 {
     chapterTitle_ = title;

@@ -50,6 +50,11 @@ public:
     qint64 leadMs() const { return leadMs_; }
     // What is added to libVLC's time since its clock fell back (0 when it did not).
     qint64 clockCorrectionMs() const { return correctionMs_; }
+    // libVLC's time timeMs as the pictures tell it, for the time label, the
+    // progress bar and the desktop's media controls: while counting, the
+    // time of the frame named (with the lead) when libVLC's clock has fallen
+    // away from it; otherwise libVLC's own with the correction.
+    qint64 TimeMs(qint64 timeMs, FrameRate rate, quint64 shown) const;
 
     // libVLC's own chapter runs ahead with its time; the chapter whose start
     // the frame has passed is the one it is in. The starts (ms, as libVLC
@@ -82,8 +87,8 @@ private:
     quint64 targetShown_ = 0;
     int stepsAwayFromTarget_ = 0;
     qint64 awayMs_ = -1;     // the last step seen far from it
-    bool guarded_ = false;
-    bool rebased_ = false;   // counting from a located picture, not a title's start   // the anchor was checked against the time asked for
+    bool guarded_ = false;   // the anchor was checked against the time asked for
+    bool rebased_ = false;   // counting from a located picture, not a title's start
     qint64 correctionMs_ = 0;
     qint64 baseFrame_ = 0;   // the frame of the picture after base_, while counting
     int chapterTitle_ = -1;  // the title chapterStartsMs_ belong to

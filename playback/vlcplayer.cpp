@@ -566,6 +566,17 @@ VlcPlayer::Figures VlcPlayer::figures() const
     // A move deferred behind the resume's seek stands until libVLC is there.
     if (deferred_ && now.length > 0 && (!deferred_->sent || !deferred_->sentClock.hasExpired(kDeferredCheckMs)))
         return {float(double(deferred_->ms) / double(now.length)), deferred_->ms, now.length};
+    // libVLC's DVD clock can fall back seconds after a seek while the
+    // picture goes on from where it landed: the time label, the progress bar
+    // and the desktop's media controls tell the time of the pictures.
+    if (now.length > 0 && now.time > 0 && sarFrameSize_.isValid()) {
+        const qint64 told = std::clamp<qint64>(
+            estimator_.TimeMs(now.time, FrameEstimator::RateOf(sarFrameSize_), frames_.displayed()), 0, now.length);
+        if (told != now.time) {
+            now.time = told;
+            now.position = float(double(told) / double(now.length));
+        }
+    }
     // Between a title and what the disc does after it (its menu, or the
     // end) libVLC reports no length and a position of 0 for a moment; the
     // title's last figures stand meanwhile.

@@ -159,3 +159,43 @@ TEST(FrameEstimator, AfterASkipLibVlcsClockIsCheckedAgainstTheTimeAskedFor)
         }
     }
 }
+
+TEST(FrameEstimator, TheTimeToldIsThatOfThePicturesWhenLibVlcsClockFalls)
+{
+    // Counting from a located picture (frame 250 shown as picture 100), lead 680 ms.
+    FrameEstimator e;
+    e.Restart(0);
+    e.Observe(1, 0, 1, kPalRate);
+    e.Observe(1, 1000, 9, kPalRate);
+    ASSERT_EQ(e.leadMs(), 680);
+    e.SeekedTo(10000, 90);
+    e.Rebase(100, 250);
+    struct Case {
+        qint64 timeMs;
+        quint64 shown;
+        qint64 told;
+        const char* what;
+    };
+    const Case cases[] = {
+        {10700, 100, 10700, "libVLC's clock with the pictures: its own time"},
+        {4980, 110, MsOfFrame(260, kPalRate) + 680, "fallen 6 s behind the pictures: the time of the frame named"},
+        {12500, 140, 12500, "a little ahead, within 2 s: its own time"},
+        {15000, 141, MsOfFrame(291, kPalRate) + 680, "2.7 s ahead of the pictures: the time of the frame named"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(e.TimeMs(c.timeMs, kPalRate, c.shown), c.told) << c.what;
+
+    // Not counting, after a fall the estimator corrected: libVLC's time with
+    // the correction, which is the time of the frame named.
+    FrameEstimator f;
+    f.Restart(0);
+    f.Observe(1, 0, 1, kPalRate);
+    f.Observe(1, 1000, 9, kPalRate);
+    f.SeekedTo(9780, 100);
+    f.Observe(1, 9800, 101, kPalRate);
+    f.Observe(1, 4980, 102, kPalRate);
+    ASSERT_NE(f.clockCorrectionMs(), 0);
+    f.Observe(1, 5560, 117, kPalRate);
+    EXPECT_EQ(f.TimeMs(5560, kPalRate, 117), 5560 + f.clockCorrectionMs());
+    EXPECT_NEAR(double(f.TimeMs(5560, kPalRate, 117)), double(MsOfFrame(f.Frame(kPalRate, 117), kPalRate) + 680), 80.0);
+}

@@ -106,6 +106,9 @@ TEST_F(VlcPlayerTest, PauseHoldsAndPlayResumes)
     Play(Fixture("movie.iso"));
     ASSERT_TRUE(WaitFor([&] { return player.ElapsedSeconds() >= 1; }));
     player.PausePlayback();
+    // Paused, the position is the exact frame's once the reader found it (a
+    // loaded machine may take longer than a moment): it holds from then on.
+    ASSERT_TRUE(WaitFor([&] { return player.ExactFrame().exact; }, 10000));
     Pump(400);
     const float held = player.PlayPosition();
     const int frame = FrameOnScreen(player);
@@ -523,6 +526,11 @@ TEST_F(VlcPlayerTest, TheFrameOnScreenIsEstimatedWithinTwoFramesWhilePlaying)
             EXPECT_FALSE(frame.info.exact);
             EXPECT_EQ(frame.info.timecode, framelift::FormatTimecode(frame.info.frame, framelift::kPalRate));
             EXPECT_EQ(frame.displaySize, QSize(768, 576));
+            // The time label and the bar's position say the time of the
+            // picture on screen (libVLC's clock runs a little ahead of it).
+            const double onScreenS = onScreen / 25.0;
+            EXPECT_NEAR(player.ElapsedSeconds(), onScreenS, 1.6) << "frame on screen " << onScreen;
+            EXPECT_NEAR(player.PlayPosition() * player.TotalSeconds(), onScreenS, 1.6) << "frame on screen " << onScreen;
             Pump(10);
         }
         ASSERT_GT(offsets.size(), 50);
