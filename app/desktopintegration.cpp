@@ -10,7 +10,7 @@
 
 namespace framelift {
 
-DesktopIntegration::DesktopIntegration(MainForm& form, Settings& settings, QDBusConnection bus,
+DesktopIntegration::DesktopIntegration(MainForm& form, QDBusConnection bus,
                                        std::function<void()> raise)
     : form_(form)
 {
@@ -27,7 +27,7 @@ DesktopIntegration::DesktopIntegration(MainForm& form, Settings& settings, QDBus
     };
     // Through the slider, as a drag would: it unmutes and sets the volume.
     hooks.setVolume = [&form](int volume) { form.volumeSlider->setValue(volume); };
-    mpris_ = std::make_unique<Mpris>(form.player(), form.transport(), settings, form.lang(), std::move(hooks));
+    mpris_ = std::make_unique<Mpris>(form.player(), form.transport(), form.lang(), std::move(hooks));
     const LanguageReader& lang = form.lang();
     screenSaver_ = std::make_unique<ScreenSaverInhibitor>(
         bus, QStringLiteral("Framelift"), [&lang] { return lang.Text(QStringLiteral("212")); });

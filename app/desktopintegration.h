@@ -14,13 +14,12 @@ namespace framelift {
 class MainForm;
 class Mpris;
 class ScreenSaverInhibitor;
-struct Settings;
 
 class DesktopIntegration : public QObject {
     Q_OBJECT
 public:
     // raise brings the window to the front (the hand-over's way of doing it).
-    DesktopIntegration(MainForm& form, Settings& settings, QDBusConnection bus, std::function<void()> raise);
+    DesktopIntegration(MainForm& form, QDBusConnection bus, std::function<void()> raise);
     ~DesktopIntegration() override;
 
     Mpris& mpris() { return *mpris_; }

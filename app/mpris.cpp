@@ -6,7 +6,6 @@
 #include "playback/titlesteps.h"
 #include "playback/transport.h"
 #include "settings/languagereader.h"
-#include "settings/settings.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -38,12 +37,11 @@ QString StatusText(int status)
 
 } // namespace
 
-Mpris::Mpris(Player& player, Transport& transport, const Settings& settings, const LanguageReader& lang,
+Mpris::Mpris(Player& player, Transport& transport, const LanguageReader& lang,
              MprisHooks hooks, QObject* parent)
     : QObject(parent)
     , player_(player)
     , transport_(transport)
-    , settings_(settings)
     , lang_(lang)
     , hooks_(std::move(hooks))
 {

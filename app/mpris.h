@@ -23,7 +23,6 @@ namespace framelift {
 class LanguageReader;
 class Player;
 class Transport;
-struct Settings;
 
 struct MprisHooks {
     std::function<void()> raise;
@@ -42,7 +41,7 @@ public:
     static constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
     static constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
-    Mpris(Player& player, Transport& transport, const Settings& settings, const LanguageReader& lang,
+    Mpris(Player& player, Transport& transport, const LanguageReader& lang,
           MprisHooks hooks, QObject* parent = nullptr);
 
     // Shows the object on bus under kService, or under kService.instance<pid>
@@ -119,7 +118,6 @@ private:
 
     Player& player_;
     Transport& transport_;
-    const Settings& settings_;
     const LanguageReader& lang_;
     MprisHooks hooks_;
     QDBusConnection bus_{QString()};

@@ -116,7 +116,7 @@ int RunWindow(int argc, char** argv, const QString& path)
         QObject::connect(&endSignals, &EndSignals::EndRequested, &form, [&form] { form.ExitCommand(); });
         const LoadOutcome outcome = form.Load();
         // Media keys, the media applet and the screensaver; quiet without a session bus.
-        DesktopIntegration desktop(form, settings, QDBusConnection::sessionBus(), [&form] { Raise(form); });
+        DesktopIntegration desktop(form, QDBusConnection::sessionBus(), [&form] { Raise(form); });
         splash.reset();
         if (outcome == LoadOutcome::Recovered) {
             ui().message(lang.Text(QStringLiteral("08")) + u'\r' + lang.Text(QStringLiteral("09")),

@@ -64,11 +64,10 @@ int main(int argc, char** argv)
     }
     framelift::test::FakeScreenSaver screensaver(bus);
     bench::BenchWindow window;
-    framelift::Settings& settings = window.settings;
     framelift::VlcPlayer* player = window.player;
     framelift::MainForm& form = *window.form;
     form.show();
-    framelift::DesktopIntegration desktop(form, settings, bus.connect("program"), [] {});
+    framelift::DesktopIntegration desktop(form, bus.connect("program"), [] {});
     framelift::test::MprisClient applet(bus.connect("applet"), QString::fromLatin1(framelift::Mpris::kService));
 
     form.transport().OpenMedia(framelift::ResolveDisc(QString::fromLocal8Bit(disc)), QStringLiteral("MOVIE"));

@@ -28,7 +28,7 @@ TEST(Desktop, TheScreensaverIsKeptAwayWhileTheDiscPlays)
     FakeScreenSaver screensaver(bus);
     ASSERT_TRUE(screensaver.ok());
     WindowProgram program;
-    DesktopIntegration desktop(*program.form, program.settings, bus.connect("program"), [] {});
+    DesktopIntegration desktop(*program.form, bus.connect("program"), [] {});
     MainForm& form = *program.form;
     auto held = [&](int n) { return WaitFor([&] { return screensaver.held() == n; }, 5000); };
 

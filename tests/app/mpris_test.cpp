@@ -46,7 +46,7 @@ struct Rig {
     {
         if (!bus.ok())
             return;
-        desktop = std::make_unique<DesktopIntegration>(*program.form, program.settings, bus.connect("program"),
+        desktop = std::make_unique<DesktopIntegration>(*program.form, bus.connect("program"),
                                                        [this] { ++raised; });
         applet = std::make_unique<MprisClient>(bus.connect("applet"), QString::fromLatin1(Mpris::kService));
     }
@@ -312,8 +312,7 @@ TEST(Mpris, OpenUriRaiseAndASecondCopysName)
     EXPECT_EQ(rig.raised, 1);
 
     // Another program folder's copy on the same bus takes a name of its own.
-    Mpris second(rig.program.form->player(), rig.program.form->transport(), rig.program.settings,
-                 rig.program.form->lang(), {});
+    Mpris second(rig.program.form->player(), rig.program.form->transport(), rig.program.form->lang(), {});
     ASSERT_TRUE(second.Register(rig.bus.connect("second")));
     EXPECT_EQ(second.ServiceName(),
               QStringLiteral("org.mpris.MediaPlayer2.framelift.instance%1").arg(QCoreApplication::applicationPid()));
