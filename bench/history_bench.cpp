@@ -2,8 +2,10 @@
 // in the same run, on a disc that compresses like a film (moving pictures
 // under grain; bench/make-grain-disc authors it when none is given):
 //  - playing with the default settings for a while: peak RSS against mpv's
-//    (target <= 1.5x) and CPU (user + system) against cvlc's (target <=
-//    1.0x); cvlc converts to RV32 as the program's player does;
+//    (target <= 1.5x) and CPU (user + system) per second played against
+//    cvlc's (target <= 1.0x); cvlc decodes to its dummy output, where the
+//    program's player has libVLC convert every picture to RV32 as well. A
+//    peer that did not play (exit, or under 80 % of the time) gets no ratio;
 //  - Each Frame through the window: peak RSS (target <= 200 MB);
 //  - steps back within the history (target <= 20 ms), past it (<= 100 ms),
 //    and 150 steps back in a row (none over 100 ms);
@@ -13,7 +15,8 @@
 //    (<= 0.5x ffmpeg's) and minor page faults.
 // Every program runs in a child of its own, measured by wait4.
 //
-//   history_bench [seconds] [disc.iso]   everything (seconds of playing: 20)
+//   history_bench [seconds] [disc.iso]   everything (seconds of playing: 20; a
+//                                        disc given has a 60 s first title)
 //   history_bench steps disc.iso         the steps (what the parent runs)
 #include "benchfigures.h"
 #include "childrun.h"
@@ -25,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -155,8 +159,12 @@ int main(int argc, char** argv)
 
     const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 20;
     QTemporaryDir authored;
-    std::string disc = argc > 2 ? argv[2] : "";
+    std::string disc = argc > 2 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath().toStdString() : "";
     if (disc.empty()) {
+        // cvlc runs as nobody when the bench runs as root: it must reach the disc.
+        QFile::setPermissions(authored.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                   QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                   QFileDevice::ReadOther | QFileDevice::ExeOther);
         disc = authored.path().toStdString() + "/grain.iso";
         std::printf("authoring a 60 s film-like PAL disc...\n");
         std::fflush(stdout);
@@ -174,19 +182,31 @@ int main(int argc, char** argv)
     std::printf("playing %d s:\n", seconds);
     const std::string secs = std::to_string(seconds);
     const Usage framelift = Run({dir + "/playback_bench", "program", secs, disc});
-    const Usage cvlc = Run(AsUser({"cvlc", "-I", "dummy", "--quiet", "--aout=adummy", "--vout=vdummy", "--dummy-chroma=RV32",
-                                   "--run-time=" + secs, "--play-and-exit", "dvd://" + disc}));
+    const Usage cvlc = Run(AsUser({"cvlc", "-I", "dummy", "--quiet", "--aout=adummy", "--vout=vdummy", "--run-time=" + secs,
+                                   "--play-and-exit", "dvd://" + disc}));
     const Usage mpv = Run({"mpv", "--no-config", "--really-quiet", "--vo=null", "--ao=null", "--end=" + secs,
                            "--dvd-device=" + disc, "dvd://"});
     PrintUsage("framelift (window)", framelift);
     PrintUsage("cvlc", cvlc);
     PrintUsage("mpv", mpv);
-    if (mpv.peakRssMb > 0)
-        std::printf("  peak RSS framelift / mpv: %.2fx (target <= 1.5x: %s)\n", framelift.peakRssMb / mpv.peakRssMb,
-                    Verdict(framelift.peakRssMb <= 1.5 * mpv.peakRssMb));
-    if (cvlc.cpu() > 0)
-        std::printf("  CPU framelift / cvlc: %.2fx (target <= 1.0x: %s)\n", framelift.cpu() / cvlc.cpu(),
-                    Verdict(framelift.cpu() <= cvlc.cpu()));
+    const auto played = [&](const Usage& u) { return u.status == 0 && u.wall >= 0.8 * seconds; };
+    if (!played(framelift))
+        std::printf("  framelift did not play for %d s: no ratios\n", seconds);
+    else {
+        if (played(mpv))
+            std::printf("  peak RSS framelift / mpv: %.2fx (target <= 1.5x: %s)\n", framelift.peakRssMb / mpv.peakRssMb,
+                        Verdict(framelift.peakRssMb <= 1.5 * mpv.peakRssMb));
+        else
+            std::printf("  mpv did not play (exit %d after %.2f s): no ratio\n", mpv.status, mpv.wall);
+        // Per second of wall time: cvlc stops its run time early on some discs.
+        const double ours = framelift.cpu() / framelift.wall, theirs = cvlc.cpu() / cvlc.wall;
+        if (played(cvlc))
+            std::printf("  CPU per second played framelift / cvlc: %.2fx (%.1f %% against %.1f %% of a core; target <= "
+                        "1.0x: %s)\n",
+                        ours / theirs, 100 * ours, 100 * theirs, Verdict(ours <= theirs));
+        else
+            std::printf("  cvlc did not play (exit %d after %.2f s): no ratio\n", cvlc.status, cvlc.wall);
+    }
 
     // Each Frame through the window, history at its default.
     {
@@ -222,7 +242,11 @@ int main(int argc, char** argv)
         std::printf(" %s: framelift %ld images, ffmpeg %ld images\n", format, ourImages, theirImages);
         PrintUsage("framelift --save-range", saved);
         PrintUsage("ffmpeg -threads 0", ffmpeg);
-        const double faster = saved.wall > 0 ? ffmpeg.wall / saved.wall : 0;
+        if (saved.status != 0 || ffmpeg.status != 0 || ourImages < frames || theirImages < frames) {
+            std::printf("  %s: not every frame was saved (exits %d and %d): no ratio\n", format, saved.status, ffmpeg.status);
+            continue;
+        }
+        const double faster = ffmpeg.wall / saved.wall;
         const double target = std::strcmp(format, "jpg") == 0 ? 1.5 : 5.0;
         std::printf("  %s: %.2fx faster than ffmpeg (target >= %.1fx: %s); system time %.2fx ffmpeg's (target <= 0.5x: "
                     "%s)\n",
