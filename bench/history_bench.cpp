@@ -5,7 +5,8 @@
 //    (target <= 1.5x) and CPU (user + system) per second played against
 //    cvlc's (target <= 1.0x); cvlc decodes to its dummy output, where the
 //    program's player has libVLC convert every picture to RV32 as well. A
-//    peer that did not play (exit, or under 80 % of the time) gets no ratio;
+//    peer that did not play (exit, or under 70 % of the time: cvlc ends its
+//    run time early) gets no ratio;
 //  - Each Frame through the window: peak RSS (target <= 200 MB);
 //  - steps back within the history (target <= 20 ms), past it (<= 100 ms),
 //    and 150 steps back in a row (none over 100 ms);
@@ -189,7 +190,7 @@ int main(int argc, char** argv)
     PrintUsage("framelift (window)", framelift);
     PrintUsage("cvlc", cvlc);
     PrintUsage("mpv", mpv);
-    const auto played = [&](const Usage& u) { return u.status == 0 && u.wall >= 0.8 * seconds; };
+    const auto played = [&](const Usage& u) { return u.status == 0 && u.wall >= 0.7 * seconds; };
     if (!played(framelift))
         std::printf("  framelift did not play for %d s: no ratios\n", seconds);
     else {
