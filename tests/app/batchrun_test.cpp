@@ -221,24 +221,13 @@ TEST(BatchRuns, ProcessesSavingIntoOneFolderAtOnceLeaveEveryManifestLineWhole)
 {
     Headless h;
     const QString out = h.folder.file("out");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(name);
     // Different discs, so neither skips what the other saves: every frame
     // is saved once by one of them.
-    const QStringList discs{"movie.iso", "wide.iso", "ntsc.iso"};
-    std::vector<std::unique_ptr<QProcess>> runs;
-    for (const QString& disc : discs) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env);
-        p->start(h.folder.file("framelift"), {"--save-range", kFixtures + u'/' + disc, "--title", "1", "--from", "0",
-                                              "--to", "39", "--out", out});
-        runs.push_back(std::move(p));
-    }
-    for (auto& p : runs) {
-        ASSERT_TRUE(p->waitForFinished(180000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-    }
+    std::vector<QStringList> commands;
+    for (const char* disc : {"movie.iso", "wide.iso", "ntsc.iso"})
+        commands.push_back({"--save-range", kFixtures + u'/' + disc, "--title", "1", "--from", "0", "--to", "39", "--out", out});
+    for (const Headless::Result& r : h.runTogether(commands))
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const Manifest m = ReadManifest(out);
     EXPECT_EQ(m.error, "");
     EXPECT_EQ(m.lines.size(), 120);

@@ -378,22 +378,12 @@ TEST(ContactSheetBatch, ProcessesIntoOneFolderAtOnceKeepEverySheet)
 {
     Headless h;
     const QString out = h.folder.file("out");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(name);
-    const QStringList discs{"movie.iso", "wide.iso", "nav.iso"};
-    std::vector<std::unique_ptr<QProcess>> runs;
-    for (const QString& disc : discs) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env);
-        p->start(h.folder.file("framelift"), {"--contact-sheet", kFixtures + u'/' + disc, "--all-titles", "--out", out,
-                                              "--columns", "2", "--rows", "1"});
-        runs.push_back(std::move(p));
-    }
-    for (auto& p : runs) {
-        ASSERT_TRUE(p->waitForFinished(180000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-    }
+    std::vector<QStringList> commands;
+    for (const char* disc : {"movie.iso", "wide.iso", "nav.iso"})
+        commands.push_back({"--contact-sheet", kFixtures + u'/' + disc, "--all-titles", "--out", out, "--columns", "2",
+                            "--rows", "1"});
+    for (const Headless::Result& r : h.runTogether(commands))
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
     // One SOURCE with --all-titles: "Title NN" right inside --out.
     const QStringList first = FilesIn(out + "/Title 01");
     EXPECT_EQ(first, QStringList({"Contact sheet 00001.png", "Contact sheet 00002.png", "Contact sheet 00003.png"}));
@@ -425,7 +415,7 @@ TEST(ContactSheetBatch, ASheetWithUnreadTilesIsMadeAgainByARerun)
     // Noise over ISO sectors 600-999 of the movie disc: a stretch of its second and third chapters.
     QTemporaryDir scratch;
     const QString damaged = scratch.filePath("damaged.iso");
-    ASSERT_TRUE(CopyWithNoise(kFixtures + "/movie.iso", damaged, 600, 400, 7));
+    ASSERT_TRUE(CopyMovieWithNoise(damaged));
     Headless h;
     const QString out = h.folder.file("out");
     const QStringList args{"--contact-sheet", damaged, "--all-titles", "--out", out};

@@ -316,7 +316,7 @@ TEST(FrameCommands, FramesTheDiscCannotGiveAreNamedOnceAndTheFramesAroundThemSav
     // Noise over ISO sectors 600-999 of the movie disc.
     QTemporaryDir scratch;
     const QString damaged = scratch.filePath("damaged.iso");
-    ASSERT_TRUE(CopyWithNoise(kFixtures + "/movie.iso", damaged, 600, 400, 7));
+    ASSERT_TRUE(CopyMovieWithNoise(damaged));
     const struct {
         const char* name;
         bool range;

@@ -293,7 +293,7 @@ TEST(SaveRange, FramesThatCannotBeReadAreToldByNumberAndTheOthersKeepTheirOwn)
     // second and third chapters, navigation packs and all).
     QTemporaryDir scratch;
     const QString damaged = scratch.filePath("damaged.iso");
-    ASSERT_TRUE(CopyWithNoise(kFixtures + "/movie.iso", damaged, 600, 400, 7));
+    ASSERT_TRUE(CopyMovieWithNoise(damaged));
     Headless h;
     const QString out = h.folder.file("out");
     const Headless::Result r =

@@ -224,7 +224,7 @@ TEST(PreviewReader, AFrameTheDiscCannotGiveIsToldNeverShownAsAnother)
     // Noise over ISO sectors 600-999 of the movie disc costs frames between 100 and 420.
     QTemporaryDir scratch;
     const QString damaged = scratch.filePath("damaged.iso");
-    ASSERT_TRUE(CopyWithNoise(QStringLiteral(FRAMELIFT_FIXTURE_DIR "/movie.iso"), damaged, 600, 400, 7));
+    ASSERT_TRUE(CopyMovieWithNoise(damaged));
     std::mutex m;
     std::optional<PreviewPicture> last;
     PreviewReader reader([&](const PreviewPicture& p) {

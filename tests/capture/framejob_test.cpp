@@ -289,7 +289,7 @@ TEST(FrameJob, FramesTheDiscCannotGiveAreGapsAndTheOthersKeepTheirNumbers)
     // damage, ending in it and lying inside it.
     TempFolder scratch;
     const QString damaged = scratch.file("damaged.iso");
-    ASSERT_TRUE(CopyWithNoise(kFixtures + "/movie.iso", damaged, 600, 400, 7));
+    ASSERT_TRUE(CopyMovieWithNoise(damaged));
     const struct {
         qint64 first, last;
     } cases[] = {{100, 420}, {140, 250}, {200, 300}};

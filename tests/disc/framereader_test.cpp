@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -62,6 +63,27 @@ bool OpenTitle(FrameReader& reader, const QString& disc, int title)
 }
 
 // Reads frame n after a seek and checks it by its number and its pixels.
+// Reads the title on to its end, each frame given or told lost; each()
+// sees every frame given with the number its picture shows (-1: none).
+struct ReadThrough {
+    qint64 last = -1, lost = 0;
+    int read = 0, shown = 0;
+};
+ReadThrough ReadToTheEnd(FrameReader& reader, const std::function<void(const DecodedFrame&, int code)>& each)
+{
+    ReadThrough r;
+    while (const std::optional<DecodedFrame> f = reader.Read()) {
+        EXPECT_EQ(f->info.frame, r.last + 1 + reader.Lost()) << "every frame is given or told lost";
+        r.lost += reader.Lost();
+        r.last = f->info.frame;
+        ++r.read;
+        const int code = DecodeFrameNumber(*f->image);
+        r.shown += code >= 0 ? 1 : 0;
+        each(*f, code);
+    }
+    return r;
+}
+
 void ExpectSeekLands(FrameReader& reader, qint64 n, int codeOffset)
 {
     ASSERT_TRUE(reader.Seek(n)) << n;
@@ -438,21 +460,12 @@ TEST(FrameReader, FramesPastDamageKeepTheirOwnNumbers)
         reader.SetOptions(ReaderOptions{c.mode, false, 1});
         ASSERT_TRUE(OpenTitle(reader, damaged, 1));
         const qint64 frames = reader.Title()->frameCount;
-        qint64 last = -1, lost = 0;
-        int read = 0, shown = 0;
-        while (const std::optional<DecodedFrame> f = reader.Read()) {
-            EXPECT_EQ(f->info.frame, last + 1 + reader.Lost()) << "every frame is given or told lost";
-            lost += reader.Lost();
-            last = f->info.frame;
-            ++read;
-            const int code = DecodeFrameNumber(*f->image);
-            if (code >= 0) {
-                ++shown;
-                EXPECT_EQ(code, f->info.frame) << "the picture numbered " << f->info.frame << " shows frame " << code;
-            }
-            EXPECT_FALSE(f->info.frame >= c.lostFrom && f->info.frame <= c.lostTo)
-                << "frame " << f->info.frame << " lay in the noise";
-        }
+        const auto [last, lost, read, shown] = ReadToTheEnd(reader, [&](const DecodedFrame& f, int code) {
+            EXPECT_TRUE(code < 0 || code == f.info.frame)
+                << "the picture numbered " << f.info.frame << " shows frame " << code;
+            EXPECT_FALSE(f.info.frame >= c.lostFrom && f.info.frame <= c.lostTo)
+                << "frame " << f.info.frame << " lay in the noise";
+        });
         EXPECT_EQ(int(reader.Error()), int(DiscError::None)) << reader.ErrorDetail().toStdString();
         EXPECT_EQ(last, frames - 1) << "reading goes on past the damage to the title's end";
         EXPECT_EQ(reader.Lost(), 0);
@@ -554,7 +567,7 @@ TEST(FrameReader, KeyPicturesAloneCarryTheirOwnNumbers)
 {
     TempFolder temp;
     const QString damaged = temp.file("damaged.iso");
-    ASSERT_TRUE(test::CopyWithNoise(kFixtures + "/movie.iso", damaged, 600, 400, 7));
+    ASSERT_TRUE(test::CopyMovieWithNoise(damaged));
     const struct {
         QString disc;
         int title, codeOffset;
@@ -570,18 +583,10 @@ TEST(FrameReader, KeyPicturesAloneCarryTheirOwnNumbers)
         reader.SetOptions(options);
         ASSERT_TRUE(reader.Seek(0));
         const qint64 frames = reader.Title()->frameCount;
-        qint64 last = -1, lost = 0;
-        int read = 0, shown = 0;
-        while (const std::optional<DecodedFrame> f = reader.Read()) {
-            EXPECT_EQ(f->info.frame, last + 1 + reader.Lost()) << "every frame is given or told lost";
-            lost += reader.Lost();
-            last = f->info.frame;
-            ++read;
-            const int code = DecodeFrameNumber(*f->image);
-            shown += code >= 0 ? 1 : 0;
-            EXPECT_TRUE(code < 0 || code == f->info.frame + c.codeOffset)
-                << "the picture numbered " << f->info.frame << " shows frame " << code;
-        }
+        const auto [last, lost, read, shown] = ReadToTheEnd(reader, [&](const DecodedFrame& f, int code) {
+            EXPECT_TRUE(code < 0 || code == f.info.frame + c.codeOffset)
+                << "the picture numbered " << f.info.frame << " shows frame " << code;
+        });
         EXPECT_GT(shown, read / 2);
         EXPECT_EQ(int(reader.Error()), int(DiscError::None)) << reader.ErrorDetail().toStdString();
         EXPECT_EQ(read + lost + reader.Lost(), frames);

@@ -106,7 +106,7 @@ TEST(TitleScan, TheShotsScanCutsExactlyWhereAScanOfEveryFrameCuts)
 {
     test::TempFolder temp;
     const QString damaged = temp.file("damaged.iso");
-    ASSERT_TRUE(test::CopyWithNoise(kFixtures + "/movie.iso", damaged, 600, 400, 7));
+    ASSERT_TRUE(test::CopyMovieWithNoise(damaged));
     const struct {
         QString disc;
         int title;

@@ -42,4 +42,9 @@ bool CopyWithVobsZeroed(const QString& discFolder, const QString& target)
     });
 }
 
+bool CopyMovieWithNoise(const QString& target)
+{
+    return CopyWithNoise(QStringLiteral(FRAMELIFT_FIXTURE_DIR "/movie.iso"), target, 600, 400, 7);
+}
+
 } // namespace framelift::test

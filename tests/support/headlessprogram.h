@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 namespace framelift::test {
 
 struct Headless {
@@ -30,20 +33,31 @@ struct Headless {
         QByteArray errBytes;
     };
 
-    Result run(const QStringList& args) const
+    Result run(const QStringList& args) const { return runTogether({args}).front(); }
+
+    // Several copies of the program started at once, each with its own
+    // arguments, as a user runs a collection side by side; waits for all.
+    std::vector<Result> runTogether(const std::vector<QStringList>& commands) const
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(name);
-        p.setProcessEnvironment(env);
-        p.start(folder.file("framelift"), args);
-        Result r;
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-            return r;
-        r.status = p.exitCode();
-        r.err = QString::fromLocal8Bit(p.readAllStandardError());
-        return r;
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const QStringList& args : commands) {
+            auto p = std::make_unique<QProcess>();
+            p->setProcessEnvironment(env);
+            p->start(folder.file("framelift"), args);
+            runs.push_back(std::move(p));
+        }
+        std::vector<Result> results(runs.size());
+        for (size_t i = 0; i < runs.size(); ++i) {
+            QProcess& p = *runs[i];
+            if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit)
+                continue;
+            results[i].status = p.exitCode();
+            results[i].err = QString::fromLocal8Bit(p.readAllStandardError());
+        }
+        return results;
     }
 };
 
