@@ -55,13 +55,11 @@ void FrameHistory::AddShown(const std::shared_ptr<const QImage>& image, quint64 
             return;
     }
     // Made outside the lock: the player's thread does not wait for the reader's lookups.
-    auto grey = std::make_shared<const QImage>(Brightness(*image, greys_));
-    if (grey->isNull())
-        return;
     Entry e;
-    e.thumb = MakeThumbnail(*grey);
-    e.bytes = grey->sizeInBytes();
-    e.image = std::move(grey);
+    e.thumb = MakeThumbnail(*image);
+    if (!e.thumb.valid())
+        return;
+    e.bytes = qint64(e.thumb.cells.size());
     e.shownAs = shownAs;
     e.came = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
@@ -150,7 +148,7 @@ std::vector<ShownPicture> FrameHistory::Unnumbered() const
     std::vector<ShownPicture> pictures;
     for (const Entry& e : entries_)
         if (!e.info.exact)
-            pictures.push_back({e.image, e.thumb, e.shownAs});
+            pictures.push_back({e.thumb, e.shownAs});
     return pictures;
 }
 

@@ -11,15 +11,15 @@
 //    its image, shared. The budget is a number of frames, capped by bytes
 //    (HistoryMB); the oldest entry goes first. The history fills only while
 //    the player is paused or stepping: the reader decodes what it shows.
-//  - a picture the player showed while it played, kept in brightness only
-//    (what matching needs) and only for the last two seconds: it is matched
-//    to its frame when the player pauses (the reader's frame of that number
-//    is then held as the first kind), then it goes. A step never shows one.
+//  - a picture the player showed while it played, kept as its brightness
+//    grid only (all that matching compares, 1.6 KB for a PAL picture) and
+//    only for the last two seconds: it is matched to its frame when the
+//    player pauses (the reader's frame of that number is then held as the
+//    first kind), then it goes. A step never shows one.
 // Thread-safe: the player's decoder thread adds pictures while the window
 // and the reader's thread look up and match them.
 #include "disc/frameinfo.h"
 #include "disc/pictureconverter.h"
-#include "disc/picturepool.h"
 #include "playback/framematch.h"
 
 #include <QtGlobal>
@@ -34,9 +34,8 @@
 namespace framelift {
 
 struct ShownPicture {
-    std::shared_ptr<const QImage> image; // its brightness (Format_Grayscale8)
-    Thumbnail thumb;                     // its grid
-    quint64 shownAs = 0;                 // the player's count of pictures shown when it came
+    Thumbnail thumb;     // its brightness grid
+    quint64 shownAs = 0; // the player's count of pictures shown when it came
 };
 
 class FrameHistory {
@@ -56,7 +55,8 @@ public:
     void SetFrameBudget(int frames);
     int frameBudget() const;
 
-    // A picture the player showed (any thread), RGB32.
+    // A picture the player showed (any thread), RGB32. Only its grid is
+    // kept: the player's decoder calls this for every picture it shows.
     void AddShown(const std::shared_ptr<const QImage>& image, quint64 shownAs);
     // A frame whose number is known; one already held under that number stays.
     void AddExact(const DecodedFrame& frame);
@@ -80,7 +80,7 @@ public:
 
 private:
     struct Entry {
-        std::shared_ptr<const QImage> image;   // a picture's brightness, or a frame kept as its image
+        std::shared_ptr<const QImage> image;   // a frame kept as its image
         std::shared_ptr<const AVFrame> source; // a frame kept as the decoder's picture
         Thumbnail thumb;                       // a picture's grid
         std::chrono::steady_clock::time_point came;
@@ -99,7 +99,6 @@ private:
     int frameBudget_ = DefaultFrames;
     int frames_ = 0; // entries numbered
     qint64 bytes_ = 0;
-    PicturePool greys_{2};
     // The conversion back to RGB; one step at a time uses it.
     mutable std::mutex convertMutex_;
     mutable PictureConverter converter_;

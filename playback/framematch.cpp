@@ -1,7 +1,5 @@
 #include "playback/framematch.h"
 
-#include "disc/picturepool.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -49,22 +47,6 @@ Thumbnail GreyThumbnail(const QImage& image)
 }
 
 } // namespace
-
-QImage Brightness(const QImage& image, PicturePool& pool)
-{
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
-        return Brightness(image.convertToFormat(QImage::Format_RGB32), pool);
-    QImage grey = pool.Take(image.size(), QImage::Format_Grayscale8);
-    if (grey.isNull())
-        return {};
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uchar* out = grey.scanLine(y);
-        for (int x = 0; x < image.width(); ++x)
-            out[x] = uchar(Weighted(in[x]));
-    }
-    return grey;
-}
 
 Thumbnail MakeThumbnail(const QImage& source)
 {

@@ -13,8 +13,6 @@
 
 namespace framelift {
 
-class PicturePool;
-
 struct Thumbnail {
     int cols = 0;
     int rows = 0;
@@ -24,12 +22,9 @@ struct Thumbnail {
 };
 
 // The brightness grid of an RGB32 picture at its coded size (or of its
-// brightness alone, Format_Grayscale8 as Brightness makes it: the same grid).
+// brightness alone, Format_Grayscale8 weighted as the grids weigh it: the
+// same grid).
 Thumbnail MakeThumbnail(const QImage& image);
-
-// The brightness of an RGB32 picture, one byte a pixel (a quarter of its
-// memory), weighted as the grids weigh it. Its memory is taken from pool.
-QImage Brightness(const QImage& image, PicturePool& pool);
 
 // Mean absolute difference of two grids, in grey levels; a very large
 // figure when their sizes differ or either is empty.

@@ -153,8 +153,8 @@ void Transport::Seek(int button, double x, double width)
 void Transport::MovieTick()
 {
     GuardPlayer([&] {
-        const float position = player_.PlayPosition();
-        const bool playing = player_.IsPlaying();
+        float position = player_.PlayPosition();
+        bool playing = player_.IsPlaying();
         if (position < 0 && !playing) {
             // An item that could not be played leaves the player idle; while
             // the disc is still being opened that is the opening's failure.
@@ -172,10 +172,14 @@ void Transport::MovieTick()
                 c_.logoHide->show();
             return;
         }
-        if (state_->ContinuousOn())
+        if (state_->ContinuousOn()) {
             modes_->Capture();
-        c_.movieProgress->setValue(static_cast<int>(player_.PlayPosition() * 100));
-        if (player_.IsPlaying()) {
+            position = player_.PlayPosition(); // a capture may have stopped it
+            playing = player_.IsPlaying();
+        }
+        // Read once a tick: each reading asks libVLC again, a hundred times a second.
+        c_.movieProgress->setValue(static_cast<int>(position * 100));
+        if (playing) {
             state_->SetLoading(false);
             c_.timeElapsed->setText(FormatDuration(player_.ElapsedSeconds()) + QStringLiteral(" / ")
                                     + FormatDuration(player_.TotalSeconds()));
@@ -184,7 +188,7 @@ void Transport::MovieTick()
             if (!state_->MediaOn())
                 SetMediaControlsEnabled(true);
         }
-        if (player_.PlayPosition() >= 1)
+        if (position >= 1)
             modes_->SwitchOff();
     });
 }

@@ -77,7 +77,7 @@ TEST(FrameHistory, TheBudgetBoundsWhatIsHeldAndTheOldestGoesFirst)
     EXPECT_TRUE(history.Contains(1, 13));
 }
 
-TEST(FrameHistory, PicturesShownAreKeptInBrightnessForMatchingOnly)
+TEST(FrameHistory, PicturesShownAreKeptAsTheirGridOnly)
 {
     FrameHistory history;
     auto colour = std::make_shared<QImage>(64, 48, QImage::Format_RGB32);
@@ -87,12 +87,18 @@ TEST(FrameHistory, PicturesShownAreKeptInBrightnessForMatchingOnly)
     ASSERT_EQ(history.Unnumbered().size(), 2u);
     const ShownPicture first = history.Unnumbered()[0];
     EXPECT_EQ(first.shownAs, 5u);
-    ASSERT_EQ(first.image->format(), QImage::Format_Grayscale8) << "a quarter of the memory";
-    EXPECT_EQ(first.image->size(), QSize(64, 48));
-    EXPECT_EQ(history.bytes(), 64 * 48 + 100 * 100);
-    // The grid of its brightness is the grid of the picture.
+    // The grid is all that matching compares: 4x3 cells for 64x48 pixels,
+    // 6x6 for 100x100, and nothing of the picture itself.
+    EXPECT_EQ(history.bytes(), 4 * 3 + 6 * 6);
     EXPECT_EQ(first.thumb.cells, MakeThumbnail(*colour).cells);
-    EXPECT_EQ(MakeThumbnail(*first.image).cells, MakeThumbnail(*colour).cells);
+    // Weighted as the grids weigh it: (200*77 + 40*150 + 10*29) >> 8.
+    EXPECT_EQ(first.thumb.cells, std::vector<quint8>(12, quint8(84)));
+    QImage grey(64, 48, QImage::Format_Grayscale8);
+    grey.fill(84);
+    EXPECT_EQ(MakeThumbnail(grey).cells, first.thumb.cells) << "a brightness image gives the same grid";
+    // A picture too small for one cell tells nothing: it is not kept.
+    history.AddShown(std::make_shared<QImage>(8, 8, QImage::Format_RGB32), 7);
+    EXPECT_EQ(history.Unnumbered().size(), 2u);
     EXPECT_FALSE(history.Find(1, 40)) << "a picture shown is never a step's frame";
 
     // Matched or not, a picture goes once the pause is identified: steps

@@ -327,7 +327,7 @@ TEST_F(NavigationTest, EachChapterAndTitleLandsOnItsFirstFrame)
         ASSERT_TRUE(WaitFor([&] { return player.IsPlaying() && player.framesShown() > before + 15; }, 8000));
         int first = -1;
         for (const ShownPicture& p : player.history().Unnumbered()) {
-            const int code = p.shownAs > before ? DecodeFrameNumber(*p.image) : -1;
+            const int code = p.shownAs > before ? DecodeFrameNumber(p.thumb) : -1;
             if (code >= j.firstCode && code < j.firstCode + 100) {
                 first = code;
                 break;

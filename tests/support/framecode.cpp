@@ -60,4 +60,20 @@ int DecodeFrameNumber(const QImage& image)
     return number;
 }
 
+int DecodeFrameNumber(const Thumbnail& grid)
+{
+    if (!grid.valid())
+        return -1;
+    // Each cell is the mean of a 16x16 block: drawn back at the coded size,
+    // the code's blocks cover whole cells where they are read.
+    constexpr int kCell = 16;
+    QImage image(grid.cols * kCell, grid.rows * kCell, QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = grid.cells[size_t(y / kCell) * size_t(grid.cols) + size_t(x / kCell)];
+    }
+    return DecodeFrameNumber(image);
+}
+
 } // namespace framelift::test
