@@ -28,7 +28,7 @@ struct CaptureRequest {
 // One image to save: the request and the picture.
 struct ImageJob {
     CaptureRequest request;
-    std::shared_ptr<const QImage> image; // RGB32, any size; shared, never modified
+    std::shared_ptr<const QImage> image; // RGB32, any size; shared, never modified; null with a source alone
     QSize displaySize;                   // square-pixel size to save; invalid keeps the image's size
     // Called once for an accepted job when its turn is over, on one of the
     // writer's threads, before the writer counts it done and before its own
@@ -37,6 +37,10 @@ struct ImageJob {
     // earlier failure). A sequential job counts its own images with it and
     // stops at its first loss, before the window hears of the failure.
     std::function<void(bool saved, const CaptureFailure& failure)> done = nullptr;
+    // The decoder's picture in place of the image (the frame-exact reader's
+    // frames for a JPEG, DecodedFrame::source): the JPEG encoder takes its
+    // planes as they are; any other use converts it to RGB first.
+    std::shared_ptr<const AVFrame> source = nullptr;
 };
 
 } // namespace framelift

@@ -153,6 +153,14 @@ public:
     }
     FolderClaim(const FolderClaim&) = delete;
     FolderClaim& operator=(const FolderClaim&) = delete;
+    // Lets go before the folder's descriptor is closed: a later unlock could
+    // reach another file given the same descriptor number meanwhile.
+    void Release()
+    {
+        if (locked_)
+            ::flock(fd_, LOCK_UN);
+        locked_ = false;
+    }
 
 private:
     int fd_;
@@ -353,11 +361,12 @@ QString FolderNumbering::commit(Pending& pending, const QString& prefix, ImageFo
         state.identity = pending.folderId;
         state.highest = scanFolder(pending.folderFd, nativePrefix, true);
     }
-    const FolderClaim claim(pending.folderFd);
+    FolderClaim claim(pending.folderFd);
     const ImageFormat otherFormat = format == ImageFormat::Png ? ImageFormat::Jpeg : ImageFormat::Png;
     for (int collisions = 0; collisions < 1000; ++collisions) {
         const int number = state.highest + 1;
         if (number > kLastImageNumber) {
+            claim.Release();
             discard(pending);
             failure = {folder, SaveProblem::NumbersUsedUp, 0, QString()};
             return QString();
@@ -374,6 +383,7 @@ QString FolderNumbering::commit(Pending& pending, const QString& prefix, ImageFo
             : renameNoReplace(pending.folderFd, pending.tempName.c_str(), nativeName.constData());
         if (placed) {
             state.highest = number;
+            claim.Release();
             if (pending.fileFd >= 0)
                 ::close(pending.fileFd);
             pending.fileFd = -1;
@@ -383,6 +393,7 @@ QString FolderNumbering::commit(Pending& pending, const QString& prefix, ImageFo
         }
         const int error = errno;
         if (error != EEXIST) {
+            claim.Release();
             discard(pending);
             failure = failureOf(folder, error);
             folders_.erase({folder, prefix});
@@ -391,6 +402,7 @@ QString FolderNumbering::commit(Pending& pending, const QString& prefix, ImageFo
         // Another program took the name since the folder was read.
         state.highest = std::max(number, scanFolder(pending.folderFd, nativePrefix, false));
     }
+    claim.Release();
     discard(pending);
     failure = failureOf(folder, EEXIST);
     return QString();

@@ -13,6 +13,21 @@ namespace framelift {
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+// A JPEG of a whole picture is encoded from the decoder's planes: the
+// frames need no RGB image (the reader still makes one where a subtitle is
+// burnt in). A crop works on the image, so it keeps it.
+ReaderOptions ReaderOptionsOf(const FrameJobPlan& plan)
+{
+    ReaderOptions options = plan.reader;
+    if (plan.request.format == ImageFormat::Jpeg && plan.crop == CropMode::Off)
+        options.planesOnly = true;
+    return options;
+}
+
+} // namespace
+
 struct FrameJob::State {
     mutable std::mutex mutex;
     std::condition_variable wake;     // the reader waits here for more of an open stretch
@@ -200,7 +215,7 @@ void FrameJob::Run()
         return;
     }
     FrameReader reader;
-    reader.SetOptions(plan_.reader);
+    reader.SetOptions(ReaderOptionsOf(plan_));
     if (!reader.Open(plan_.disc) || !reader.SelectTitle(plan_.title)) {
         EndReading(FrameJobEnd::DiscFailed, reader.Error(), reader.ErrorDetail());
         return;
@@ -297,8 +312,11 @@ FrameJob::Handed FrameJob::Submit(DecodedFrame& frame, CaptureRequest& request)
     }
     request.info = frame.info;
     request.crop = frame.crop;
+    // The decoder's picture goes along only in place of an image.
+    std::shared_ptr<const AVFrame> source = frame.image ? nullptr : std::move(frame.source);
     ImageJob job{request, std::move(frame.image), frame.displaySize,
-                 [this](bool saved, const CaptureFailure& failure) { ImageDone(saved, failure); }};
+                 [this](bool saved, const CaptureFailure& failure) { ImageDone(saved, failure); },
+                 std::move(source)};
     {
         // Past the end named meanwhile: not handed over. Otherwise it
         // counts as handed over before the writer can call back for it,

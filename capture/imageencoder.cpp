@@ -1,5 +1,6 @@
 #include "capture/imageencoder.h"
 
+#include "capture/jpegsink.h"
 #include "disc/picturepool.h"
 
 #include <algorithm>
@@ -8,9 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include <jpeglib.h>
 #include <libdeflate.h>
-#include <setjmp.h>
 
 namespace framelift {
 
@@ -303,22 +302,9 @@ QByteArray EncodePng(const QImage& image, QSize displaySize, const ImageMetadata
 
 namespace {
 
-// libjpeg reports errors by calling error_exit, which must not return.
-struct JpegError {
-    jpeg_error_mgr manager;
-    jmp_buf jump;
-};
-
-[[noreturn]] void jpegFail(j_common_ptr info)
-{
-    longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
-
-void jpegQuiet(j_common_ptr) {}
-
 struct JpegRun {
     jpeg_compress_struct info;
-    JpegError error;
+    jpeg::Error error;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const QImage* src = nullptr;
@@ -330,9 +316,7 @@ struct JpegRun {
 // Kept apart from EncodeJpeg so nothing with a destructor lives across setjmp.
 bool runJpeg(JpegRun& run, int width, int height, int quality)
 {
-    run.info.err = jpeg_std_error(&run.error.manager);
-    run.error.manager.error_exit = jpegFail;
-    run.error.manager.output_message = jpegQuiet;
+    jpeg::Attach(run.info, run.error);
     if (setjmp(run.error.jump)) {
         jpeg_destroy_compress(&run.info);
         return false;
@@ -368,18 +352,6 @@ bool runJpeg(JpegRun& run, int width, int height, int quality)
 
 } // namespace
 
-namespace {
-// libjpeg's memory destination writes into the buffer it is given and only
-// mallocs a bigger one when that is full; the bigger one is kept instead.
-struct JpegScratch {
-    unsigned char* data = nullptr;
-    unsigned long capacity = 0;
-    ~JpegScratch() { free(data); }
-};
-thread_local JpegScratch tlsJpeg;
-constexpr unsigned long kJpegScratchBytes = 1 << 20;
-} // namespace
-
 bool EncodeJpegInto(QByteArray& out, const QImage& image, QSize displaySize, const ImageMetadata& metadata,
                     int quality)
 {
@@ -391,29 +363,16 @@ bool EncodeJpegInto(QByteArray& out, const QImage& image, QSize displaySize, con
     const RowScaler scaler(src.width(), size.width());
     std::vector<quint32> scaled(size_t(size.width()));
     const QByteArray comment = JpegCommentText(metadata);
-    if (!tlsJpeg.data) {
-        tlsJpeg.data = static_cast<unsigned char*>(malloc(kJpegScratchBytes));
-        tlsJpeg.capacity = tlsJpeg.data ? kJpegScratchBytes : 0;
-    }
+    jpeg::Scratch& scratch = jpeg::Scratch::OfThread();
     JpegRun run;
-    run.buffer = tlsJpeg.data;
-    run.size = tlsJpeg.capacity;
+    if (!scratch.Lend(run.buffer, run.size))
+        return false;
     run.src = &src;
     run.scaler = &scaler;
     run.scaled = scaled.data();
     run.comment = &comment;
     const bool ok = runJpeg(run, size.width(), size.height(), std::clamp(quality, 1, 100));
-    if (ok && run.buffer && run.buffer != tlsJpeg.data) {
-        // Grown past the scratch: the bigger buffer is the scratch from now on.
-        free(tlsJpeg.data);
-        tlsJpeg.data = run.buffer;
-        tlsJpeg.capacity = run.size;
-    }
-    if (!ok || !run.buffer)
-        return false;
-    out.resize(qsizetype(run.size));
-    std::memcpy(out.data(), run.buffer, run.size);
-    return true;
+    return scratch.Keep(ok, run.buffer, run.size, out);
 }
 
 QByteArray EncodeJpeg(const QImage& image, QSize displaySize, const ImageMetadata& metadata, int quality)

@@ -83,7 +83,9 @@ QStringList ParseCsvRecord(const QString& text, qsizetype* next)
 
 ImageMetadata ReadImageFileMetadata(const QString& path)
 {
-    const OwnFileRead read = ReadOwnFile(path, kMetadataBytes);
+    // The entries stand before the picture: the reading stops where it begins.
+    const OwnFileRead read = ReadOwnFile(path, kMetadataBytes,
+                                         [](const QByteArray& head, bool) { return ReachesPictureData(head); });
     return read.ok() ? ReadImageMetadata(read.bytes) : ImageMetadata();
 }
 

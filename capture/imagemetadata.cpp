@@ -316,4 +316,40 @@ ImageMetadata ReadImageMetadata(const QByteArray& bytes)
     return found;
 }
 
+bool ReachesPictureData(const QByteArray& head)
+{
+    static const char pngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    const auto* p = reinterpret_cast<const unsigned char*>(head.constData());
+    const qsizetype n = head.size();
+    if (n >= 8 && std::memcmp(p, pngSignature, 8) == 0) {
+        for (qsizetype at = 8; at + 8 <= n;) {
+            if (std::memcmp(p + at + 4, "IDAT", 4) == 0 || std::memcmp(p + at + 4, "IEND", 4) == 0)
+                return true;
+            at += 12 + qsizetype(getU32(reinterpret_cast<const char*>(p + at)));
+        }
+        return false;
+    }
+    if (n >= 2 && p[0] == 0xff && p[1] == 0xd8) {
+        for (qsizetype at = 2; at + 2 <= n;) {
+            if (p[at] != 0xff)
+                return true; // damaged: more bytes would not mend it
+            const unsigned char marker = p[at + 1];
+            if (marker == 0xff) {
+                ++at;
+            } else if (marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) {
+                at += 2;
+            } else if (marker == 0xda || marker == 0xd9) {
+                return true;
+            } else {
+                if (at + 4 > n)
+                    return false;
+                at += 2 + (qsizetype(p[at + 2]) << 8 | p[at + 3]);
+            }
+        }
+        return false;
+    }
+    // Too short to tell yet, or not an image of either kind.
+    return n >= 8 || (n >= 2 && !(p[0] == 0x89 || (p[0] == 0xff && p[1] == 0xd8)));
+}
+
 } // namespace framelift

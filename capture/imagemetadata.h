@@ -63,4 +63,10 @@ QByteArray JpegCommentText(const ImageMetadata& metadata);
 // more than the bytes hold, never a crash. A pure function of the bytes.
 ImageMetadata ReadImageMetadata(const QByteArray& bytes);
 
+// Whether the first bytes of an image file reach its picture data (a PNG's
+// first IDAT chunk, a JPEG's scan): the entries this program writes all
+// stand before it, so reading further finds none. Also true for bytes that
+// are no PNG or JPEG at all, which more of them would not change.
+bool ReachesPictureData(const QByteArray& head);
+
 } // namespace framelift

@@ -3,6 +3,8 @@
 #include "capture/foldernumbering.h"
 #include "capture/imageencoder.h"
 #include "capture/imagemetadata.h"
+#include "capture/planarjpeg.h"
+#include "disc/pictureconverter.h"
 #include "system/filenames.h"
 
 #include <algorithm>
@@ -41,6 +43,23 @@ struct Prepared {
     std::function<void(bool, const CaptureFailure&)> done;
 };
 
+// The job's image encoded: a decoder's picture straight from its planes
+// when the format and its layout allow, else through RGB.
+bool EncodePicture(QByteArray& bytes, const ImageJob& job, const ImageMetadata& metadata)
+{
+    const ImageFormat format = job.request.format;
+    if (job.image && !job.image->isNull())
+        return EncodeImageInto(bytes, format, *job.image, job.displaySize, metadata);
+    const AVFrame* source = job.source.get();
+    if (!source)
+        return false;
+    if (format == ImageFormat::Jpeg && TakesJpegPlanes(source, job.displaySize))
+        return EncodeJpegPlanesInto(bytes, source, job.displaySize, metadata);
+    thread_local PictureConverter converter;
+    const QImage image = converter.Convert(source, QSize(source->width, source->height));
+    return !image.isNull() && EncodeImageInto(bytes, format, image, job.displaySize, metadata);
+}
+
 Prepared prepare(const ImageJob& job)
 {
     Prepared p;
@@ -50,14 +69,10 @@ Prepared prepare(const ImageJob& job)
         p.failure = {r.folder, SaveProblem::BadName, 0, QString()};
         return p;
     }
-    if (!job.image || job.image->isNull()) {
-        p.failure = {r.folder, SaveProblem::NoPicture, 0, QString()};
-        return p;
-    }
     const ImageMetadata metadata = BuildMetadata(r.info, r.discLabel, r.crop);
     // One buffer per writer thread, picture after picture.
     thread_local QByteArray bytes;
-    if (!EncodeImageInto(bytes, r.format, *job.image, job.displaySize, metadata)) {
+    if (!EncodePicture(bytes, job, metadata)) {
         p.failure = {r.folder, SaveProblem::NoPicture, 0, QString()};
         return p;
     }
@@ -66,9 +81,15 @@ Prepared prepare(const ImageJob& job)
     return p;
 }
 
+// A decoder's picture counts as the image it stands for, so the budget
+// holds as many frames either way.
 qint64 bytesOf(const ImageJob& job)
 {
-    return job.image ? std::max<qint64>(1, job.image->sizeInBytes()) : 1;
+    if (job.image)
+        return std::max<qint64>(1, job.image->sizeInBytes());
+    if (job.source)
+        return std::max<qint64>(1, qint64(job.source->width) * job.source->height * 4);
+    return 1;
 }
 
 } // namespace
@@ -176,6 +197,7 @@ void ImageWriter::State::run(Takes takes)
         p.done = std::move(item.job.done);
         const qint64 bytes = bytesOf(item.job);
         item.job.image.reset(); // the frame is no longer needed while waiting for the turn
+        item.job.source.reset();
         {
             std::lock_guard lock(mutex);
             pendingBytes -= bytes;

@@ -38,4 +38,10 @@ struct SwsFree {
 };
 using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
 
+// A picture in 8-bit planar 4:2:0 (video or full range), what DVD video decodes to.
+inline bool IsPlanar420(const AVFrame* picture)
+{
+    return picture->format == AV_PIX_FMT_YUV420P || picture->format == AV_PIX_FMT_YUVJ420P;
+}
+
 } // namespace framelift

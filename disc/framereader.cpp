@@ -32,6 +32,14 @@ constexpr int kMaxStepsBack = 4;
 // title is read straight through.
 constexpr qint64 kFilterContext = 2;
 
+std::shared_ptr<const AVFrame> SharedFrame(AVFrame* owned)
+{
+    return std::shared_ptr<const AVFrame>(owned, [](const AVFrame* f) {
+        AVFrame* picture = const_cast<AVFrame*>(f);
+        av_frame_free(&picture);
+    });
+}
+
 void QuietFfmpeg()
 {
     // FFmpeg reports damaged pictures on stderr; the reader skips them and
@@ -416,6 +424,21 @@ std::optional<DecodedFrame> FrameReader::Read()
     if (!picture)
         return std::nullopt;
     const QSize display = DisplaySizeOf(QSize(picture->width, picture->height), i.title->wide);
+    if (i.options.planesOnly && !i.overlay.active() && IsPlanar420(picture.get())) {
+        // Shares the decoder's buffers (reference-counted), no copy.
+        AVFrame* source = av_frame_clone(picture.get());
+        if (!source) {
+            i.Fail(DiscError::ReadFailed, QStringLiteral("a picture cannot be kept"));
+            return std::nullopt;
+        }
+        DecodedFrame frame;
+        frame.source = SharedFrame(source);
+        frame.displaySize = display;
+        frame.info = i.InfoOf(picture->pts);
+        frame.info.subtitles = i.subtitleLabel;
+        frame.interlaced = i.lastInterlaced;
+        return frame;
+    }
     QImage image = i.converter.Convert(picture.get(),
                                        i.options.displaySize ? display : QSize(picture->width, picture->height),
                                        i.options.quick);
@@ -439,10 +462,7 @@ std::optional<DecodedFrame> FrameReader::Read()
     // the image is that picture's conversion alone (no subtitle burnt in).
     const bool plain = i.options.keepSource && !i.overlay.active();
     if (AVFrame* source = plain ? av_frame_clone(picture.get()) : nullptr)
-        frame.source = std::shared_ptr<const AVFrame>(source, [](const AVFrame* f) {
-            AVFrame* owned = const_cast<AVFrame*>(f);
-            av_frame_free(&owned);
-        });
+        frame.source = SharedFrame(source);
     frame.displaySize = display;
     frame.info = i.InfoOf(picture->pts);
     frame.info.subtitles = i.subtitleLabel;

@@ -53,6 +53,11 @@ struct ReaderOptions {
     // for a holder that keeps frames long and converts them again; not
     // while a subtitle is burnt in.
     bool keepSource = false;
+    // Each frame comes as the decoder's picture alone (DecodedFrame::source,
+    // no image) when that is planar 4:2:0 and no subtitle is burnt in: for
+    // a JPEG encoder that takes the planes as they are. Other pictures come
+    // converted as always.
+    bool planesOnly = false;
 };
 
 // The luma plane of a decoded picture, valid only during the call it is handed to.

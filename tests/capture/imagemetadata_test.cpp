@@ -201,3 +201,34 @@ TEST(ImageMetadata, DamagedOrForeignBytesGiveWhatCanBeRead)
     EXPECT_TRUE(ReadImageMetadata("GIF89a").isEmpty());
     EXPECT_TRUE(ReadImageMetadata(QByteArray()).isEmpty());
 }
+
+// The manifest reads an image's first bytes only up to where its picture
+// begins: every head that stops before there asks for more, and every head
+// that reaches it holds all the entries.
+TEST(ImageMetadata, TheHeadOfAnImageReachesItsPictureAfterTheEntries)
+{
+    FrameInfo info;
+    info.title = 2;
+    info.frame = 1234;
+    info.chapter = 3;
+    const ImageMetadata metadata = BuildMetadata(info, QStringLiteral("MOVIE"));
+    QImage grain(320, 240, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < grain.height(); ++y)
+        for (int x = 0; x < grain.width(); ++x)
+            grain.setPixel(x, y, random.generate() | 0xff000000u);
+    for (const QByteArray& file : {EncodePng(grain, QSize(), metadata), EncodeJpeg(grain, QSize(), metadata)}) {
+        // Where the picture begins: the PNG's IDAT chunk type, the JPEG's scan marker.
+        const bool png = file.startsWith("\x89PNG");
+        const qsizetype picture = png ? file.indexOf("IDAT") + 4 : file.indexOf("\xff\xda") + 2;
+        ASSERT_GT(picture, 8);
+        ASSERT_LT(picture, file.size() / 2) << "the picture is most of the file";
+        for (qsizetype n = 0; n < picture; ++n)
+            ASSERT_FALSE(ReachesPictureData(file.left(n))) << (png ? "PNG" : "JPEG") << " head of " << n;
+        EXPECT_TRUE(ReachesPictureData(file.left(picture)));
+        EXPECT_EQ(ReadImageMetadata(file.left(picture)), ReadImageMetadata(file));
+        EXPECT_EQ(MetadataValue(ReadImageMetadata(file.left(picture)), QStringLiteral("Framelift Frame")), "1234");
+    }
+    // Bytes of no image: more of them would not help.
+    EXPECT_TRUE(ReachesPictureData(QByteArray("GIF89a and so on")));
+}
