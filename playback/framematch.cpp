@@ -14,11 +14,6 @@ constexpr double kFar = 1e9;
 
 namespace {
 
-int Weighted(QRgb p)
-{
-    return (qRed(p) * 77 + qGreen(p) * 150 + qBlue(p) * 29) >> 8;
-}
-
 Thumbnail GreyThumbnail(const QImage& image)
 {
     Thumbnail t;
@@ -62,22 +57,33 @@ Thumbnail MakeThumbnail(const QImage& source)
         return {};
     t.cells.assign(size_t(t.cols) * size_t(t.rows), 0);
     // Every other pixel of every other line: a quarter of the reads, and
-    // still 64 samples a block.
-    std::vector<int> sums(size_t(t.cols), 0);
+    // still 64 samples a block. Each block's red and blue are summed side by
+    // side in one word (64 samples of 255 fit in 16 bits) and green beside
+    // them, and weighted once a block: the player's decoder makes a grid of
+    // every picture it shows.
+    constexpr quint32 kRedBlue = 0x00ff00ff;
+    std::vector<quint32> redBlue(size_t(t.cols)), green(size_t(t.cols));
     for (int r = 0; r < t.rows; ++r) {
-        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(redBlue.begin(), redBlue.end(), 0);
+        std::fill(green.begin(), green.end(), 0);
         for (int y = r * kCell; y < (r + 1) * kCell; y += 2) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
             for (int c = 0; c < t.cols; ++c) {
-                const QRgb* p = line + c * kCell;
-                int sum = 0;
-                for (int x = 0; x < kCell; x += 2)
-                    sum += Weighted(p[x]);
-                sums[size_t(c)] += sum;
+                const quint32* p = line + c * kCell;
+                quint32 rb = 0, g = 0;
+                for (int x = 0; x < kCell; x += 2) {
+                    rb += p[x] & kRedBlue;
+                    g += (p[x] >> 8) & 0xff;
+                }
+                redBlue[size_t(c)] += rb;
+                green[size_t(c)] += g;
             }
         }
-        for (int c = 0; c < t.cols; ++c)
-            t.cells[size_t(r) * size_t(t.cols) + size_t(c)] = quint8(sums[size_t(c)] / (kCell * kCell / 4));
+        for (int c = 0; c < t.cols; ++c) {
+            const quint32 rb = redBlue[size_t(c)];
+            const quint32 weighted = (rb >> 16) * 77 + green[size_t(c)] * 150 + (rb & 0xffff) * 29;
+            t.cells[size_t(r) * size_t(t.cols) + size_t(c)] = quint8(weighted / (256 * kCell * kCell / 4));
+        }
     }
     return t;
 }

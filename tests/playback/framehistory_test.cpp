@@ -160,6 +160,48 @@ QImage Frame(int place)
     return image;
 }
 
+TEST(FrameMatch, EachCellOfTheGridIsItsBlocksBrightness)
+{
+    // One colour a 16x16 block, in a picture of 4x2 blocks plus a strip
+    // that makes no whole block: white must not overflow the sums, and
+    // each block lands in its own cell, row by row.
+    struct Case {
+        QColor colour;
+        int level; // (77 R + 150 G + 29 B) / 256
+    };
+    const Case cases[] = {
+        {QColor(255, 255, 255), 255}, {QColor(0, 0, 0), 0},     {QColor(255, 0, 0), 76},
+        {QColor(0, 255, 0), 149},     {QColor(0, 0, 255), 28},  {QColor(200, 40, 10), 84},
+        {QColor(128, 128, 128), 128}, {QColor(16, 235, 16), 144},
+    };
+    QImage picture(4 * 16 + 7, 2 * 16 + 5, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    QPainter painter(&picture);
+    for (int i = 0; i < 8; ++i)
+        painter.fillRect((i % 4) * 16, (i / 4) * 16, 16, 16, cases[i].colour);
+    painter.end();
+    const Thumbnail grid = MakeThumbnail(picture);
+    ASSERT_EQ(grid.cols, 4);
+    ASSERT_EQ(grid.rows, 2);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(int(grid.cells[size_t(i)]), cases[i].level) << cases[i].colour.name().toStdString();
+    // A picture of the decoder's grain: within a level of the mean of the
+    // brightness of the pixels it reads.
+    QImage grain(32, 32, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    double sum = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const QRgb p = qRgb(int(seed >> 24), int((seed >> 16) & 0xff), int((seed >> 8) & 0xff));
+            grain.setPixel(x, y, p);
+            if (x < 16 && y < 16 && x % 2 == 0 && y % 2 == 0)
+                sum += (qRed(p) * 77 + qGreen(p) * 150 + qBlue(p) * 29) / 256.0;
+        }
+    }
+    EXPECT_NEAR(MakeThumbnail(grain).cells[0], sum / 64, 1.0);
+}
+
 TEST(FrameMatch, APictureIsCertainOnlyWhenOneFrameStandsOut)
 {
     std::vector<FrameThumbnail> frames;
