@@ -1,6 +1,7 @@
 #include "app/headlessrun.h"
 
 #include "app/commandline.h"
+#include "app/commandreply.h"
 #include "app/subtitleoption.h"
 #include "playback/snapshotoptions.h"
 #include "settings/configfile.h"

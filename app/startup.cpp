@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/commandline.h"
+#include "app/commandreply.h"
 #include "app/desktopintegration.h"
 #include "app/endsignals.h"
 #include "app/framecommands.h"

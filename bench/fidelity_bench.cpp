@@ -29,7 +29,8 @@ namespace {
 constexpr int kFrames = 250;
 const int kStills[] = {50, 137, 213};
 
-// Runs a program to its end; its standard error, or a null string when it failed.
+// Runs a program to its end; its standard error (empty when it said
+// nothing), or a null string when it failed.
 QString Run(const QString& program, const QStringList& args, double* seconds = nullptr)
 {
     QProcess p;
@@ -46,7 +47,9 @@ QString Run(const QString& program, const QStringList& args, double* seconds = n
     }
     if (seconds)
         *seconds = clock.nsecsElapsed() / 1e9;
-    return QString::fromLocal8Bit(p.readAllStandardError());
+    // Empty, never null, when it said nothing: null means it failed.
+    const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+    return said.isNull() ? QStringLiteral("") : said;
 }
 
 QString Ffmpeg(const QStringList& args, double* seconds = nullptr)

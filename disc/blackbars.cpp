@@ -40,20 +40,6 @@ int Trailing(const QList<bool>& bar)
 
 } // namespace
 
-std::optional<CropMode> CropModeFromText(const QString& text)
-{
-    if (text.compare(u"off", Qt::CaseInsensitive) == 0)
-        return CropMode::Off;
-    if (text.compare(u"auto", Qt::CaseInsensitive) == 0)
-        return CropMode::Auto;
-    return std::nullopt;
-}
-
-QString CropModeName(CropMode mode)
-{
-    return mode == CropMode::Auto ? QStringLiteral("auto") : QStringLiteral("off");
-}
-
 BarSearch::BarSearch(QSize coded)
     : coded_(coded)
     , barRows_(qMax(0, coded.height()), true)

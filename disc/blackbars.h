@@ -7,6 +7,7 @@
 // column) is bar when it stays black on every sampled frame that is not
 // black as a whole. A title that shows nothing but black (or that keeps too
 // little once its dark lines go) is left whole, never cropped to nothing.
+#include "disc/cropmode.h"
 #include "disc/frameinfo.h"
 
 #include <QRect>
@@ -17,13 +18,6 @@
 namespace framelift {
 
 class FrameReader;
-
-enum class CropMode { Off, Auto };
-
-// "off" or "auto", in any letter case; nothing for any other text.
-std::optional<CropMode> CropModeFromText(const QString& text);
-// "off" or "auto".
-QString CropModeName(CropMode mode);
 
 // How many frames the search samples, evenly over the title.
 inline constexpr int kBarSamples = 15;

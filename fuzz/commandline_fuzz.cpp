@@ -8,6 +8,7 @@
 #include "fuzzinput.h"
 
 #include "app/commandline.h"
+#include "app/commandreply.h"
 #include "disc/frameinfo.h"
 #include "disc/timecode.h"
 #include "system/filenames.h"

@@ -1,5 +1,6 @@
 // The command line as a table of cases: what each argument list becomes.
 #include "app/commandline.h"
+#include "app/commandreply.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

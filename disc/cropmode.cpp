@@ -1,0 +1,19 @@
+#include "disc/cropmode.h"
+
+namespace framelift {
+
+std::optional<CropMode> CropModeFromText(const QString& text)
+{
+    if (text.compare(u"off", Qt::CaseInsensitive) == 0)
+        return CropMode::Off;
+    if (text.compare(u"auto", Qt::CaseInsensitive) == 0)
+        return CropMode::Auto;
+    return std::nullopt;
+}
+
+QString CropModeName(CropMode mode)
+{
+    return mode == CropMode::Auto ? QStringLiteral("auto") : QStringLiteral("off");
+}
+
+} // namespace framelift
