@@ -175,8 +175,9 @@ bool RunPlanes(PlanesRun& run, int width, int height, int quality)
 
 bool TakesJpegPlanes(const AVFrame* picture, QSize displaySize)
 {
-    return picture && IsPlanar420(picture) && picture->width >= 2 && picture->height >= 2
-        && (!displaySize.isValid() || (displaySize.height() == picture->height && displaySize.width() >= 2));
+    // At least two chroma samples a row, which the interpolation needs.
+    return picture && IsPlanar420(picture) && picture->width >= 4 && picture->height >= 2
+        && (!displaySize.isValid() || (displaySize.height() == picture->height && displaySize.width() >= 4));
 }
 
 bool EncodeJpegPlanesInto(QByteArray& out, const AVFrame* picture, QSize displaySize, const ImageMetadata& metadata,
