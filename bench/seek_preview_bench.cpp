@@ -3,8 +3,8 @@
 // the preview of that point painted (target <= 60 ms), and the CPU (user +
 // system) of playing with and without a pointer moving over the bar (target:
 // hovering costs at most 5 % CPU, as a share of one core), with cvlc playing the same
-// disc for as long in the same run as the reference (cvlc converts to RV32
-// as the program's player does). Each case runs in a child of its own.
+// disc for as long in the same run as the reference (cvlc decodes to its
+// dummy output; its RV32 chroma fails to build a converter there). Each case runs in a child of its own.
 //
 // The pointer goes as a hand does: it moves across the bar for 400 ms (an
 // event every 16 ms), rests 600 ms, and again.
@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -150,11 +151,14 @@ int main(int argc, char** argv)
 
     // The test disc's title lasts 20 s; the window starts measuring a second in.
     const int seconds = argc >= 2 ? std::clamp(std::atoi(argv[1]), 1, 17) : 12;
-    const std::string disc = argc >= 3 ? argv[2] : FRAMELIFT_FIXTURE_DIR "/movie.iso";
+    // Absolute, so "dvd://" never reads a folder of it as a host name.
+    const std::string disc = QFileInfo(QString::fromLocal8Bit(argc >= 3 ? argv[2] : FRAMELIFT_FIXTURE_DIR "/movie.iso"))
+                                 .absoluteFilePath()
+                                 .toStdString();
     const std::string secs = std::to_string(seconds);
     std::printf("playing %s for %d s in each case\n", disc.c_str(), seconds);
     const bench::Usage cvlc = bench::Run(bench::AsUser({"cvlc", "-I", "dummy", "--quiet", "--aout=adummy",
-                                                         "--vout=vdummy", "--dummy-chroma=RV32", "--run-time=" + secs,
+                                                         "--vout=vdummy", "--run-time=" + secs,
                                                          "--play-and-exit", "dvd://" + disc}));
     const bench::Usage plainRun = bench::Run({argv[0], "plain", secs, disc}, true);
     const bench::Usage hoverRun = bench::Run({argv[0], "hover", secs, disc}, true);
@@ -179,7 +183,9 @@ int main(int argc, char** argv)
     // As top shows it: the share of one core hovering adds to playing.
     std::printf("  hovering costs %+.1f %% CPU (of a core; target <= 5 %%: %s), %+.1f %% of playing's own CPU\n",
                 100.0 * (hoverRate - plainRate), Verdict(100.0 * (hoverRate - plainRate) <= 5.0), extra);
-    if (cvlc.cpu() > 0)
+    if (cvlc.status != 0 || cvlc.wall < 0.7 * seconds)
+        std::printf("  cvlc did not play (exit %d after %.2f s): no ratio\n", cvlc.status, cvlc.wall);
+    else
         std::printf("  CPU while hovering / cvlc playing: %.2fx\n", hoverRate / (cvlc.cpu() / cvlc.wall));
     const double p95 = bench::Field(hover, "p95_ms=");
     std::printf("  preview from the pointer stopping: %d stops, %d without a preview, median %.1f ms, p95 %.1f ms, max "
