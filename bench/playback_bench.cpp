@@ -3,7 +3,11 @@
 // with its 10 ms movie timer), through VlcPlayer with only its stage shown,
 // and with plain libVLC decoding into memory callbacks that do nothing (the
 // floor); offscreen platform. Each case runs in a child process of its own,
-// so the peak memory is per case.
+// so the peak memory is per case. cvlc plays the same disc in the same run
+// to its dummy outputs (as nobody when run as root: the disc must be
+// readable to it); every process is also measured whole by wait4, its
+// start included, and CPU is compared per second of wall time (cvlc may end
+// its run time early).
 //
 //   playback_bench [seconds] [disc.iso]               all cases and the ratios
 //   playback_bench program|player|floor seconds disc  one case (what the parent runs)
@@ -149,23 +153,42 @@ int main(int argc, char** argv)
     const int seconds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 10;
     const std::string disc = argc >= 3 ? argv[2] : FRAMELIFT_FIXTURE_DIR "/movie.iso";
     std::printf("playing %s for %d s in each case\n", disc.c_str(), seconds);
-    const std::string floor = bench::RunChild(argv[0], "floor", seconds, disc.c_str());
-    const std::string player = bench::RunChild(argv[0], "player", seconds, disc.c_str());
-    const std::string program = bench::RunChild(argv[0], "program", seconds, disc.c_str());
-    std::fputs(floor.c_str(), stdout);
-    std::fputs(player.c_str(), stdout);
-    std::fputs(program.c_str(), stdout);
-    const double cpuFloor = bench::Field(floor, "cpu_s="), rssFloor = bench::Field(floor, "peak_rss_mb=");
+    const std::string secs = std::to_string(seconds);
+    const auto child = [&](const char* which) { return bench::Run({argv[0], which, secs, disc}, true); };
+    const bench::Usage floor = child("floor");
+    const bench::Usage player = child("player");
+    const bench::Usage program = child("program");
+    const bench::Usage cvlc = bench::Run(bench::AsUser({"cvlc", "-I", "dummy", "--quiet", "--aout=adummy",
+                                                        "--vout=vdummy", "--run-time=" + secs, "--play-and-exit",
+                                                        "dvd://" + disc}));
+    std::fputs(floor.out.c_str(), stdout);
+    std::fputs(player.out.c_str(), stdout);
+    std::fputs(program.out.c_str(), stdout);
+    const double cpuFloor = bench::Field(floor.out, "cpu_s="), rssFloor = bench::Field(floor.out, "peak_rss_mb=");
     if (cpuFloor <= 0 || rssFloor <= 0) {
         std::printf("the floor failed to report\n");
         return 1;
     }
-    for (const auto& [name, line] : {std::pair{"player", player}, std::pair{"program", program}}) {
-        const double cpu = bench::Field(line, "cpu_s="), rss = bench::Field(line, "peak_rss_mb=");
+    for (const auto& [name, u] : {std::pair{"player", player}, std::pair{"program", program}}) {
+        const double cpu = bench::Field(u.out, "cpu_s="), rss = bench::Field(u.out, "peak_rss_mb=");
         if (cpu > 0 && rss > 0)
             std::printf("ratio %s/floor: cpu %.2f, peak rss %.2f\n", name, cpu / cpuFloor, rss / rssFloor);
         else
             std::printf("%s failed to report\n", name);
     }
+    // Whole processes, per second of wall time, against cvlc's.
+    std::printf("whole processes (wait4), CPU per second of wall time:\n");
+    const bool cvlcPlayed = cvlc.status == 0 && cvlc.wall >= 0.7 * seconds;
+    for (const auto& [name, u] : {std::pair{"floor", floor}, std::pair{"player", player}, std::pair{"program", program},
+                                  std::pair{"cvlc", cvlc}}) {
+        const double perSecond = u.wall > 0 ? u.cpu() / u.wall : 0;
+        std::printf("  %-8s exit %d wall %6.2f s cpu %5.2f s (%.1f %% of a core) peak rss %6.1f MB", name, u.status,
+                    u.wall, u.cpu(), 100 * perSecond, u.peakRssMb);
+        if (cvlcPlayed && u.status == 0 && std::string(name) != "cvlc")
+            std::printf("  / cvlc: %.2fx", perSecond / (cvlc.cpu() / cvlc.wall));
+        std::printf("\n");
+    }
+    if (!cvlcPlayed)
+        std::printf("  cvlc did not play (exit %d after %.2f s): no ratio\n", cvlc.status, cvlc.wall);
     return 0;
 }
