@@ -15,6 +15,11 @@
 
 namespace framelift {
 
+namespace {
+// What a run's writer may keep queued: about ten PAL frames, five per worker.
+constexpr qint64 kBatchByteBudget = 16ll << 20;
+} // namespace
+
 QString TitleFolderName(int title)
 {
     return SafeFolderName(QStringLiteral("Title %1").arg(title, 2, 10, QLatin1Char('0')));
@@ -112,6 +117,9 @@ JobOutcome RunFrameJob(const FrameJobPlan& plan, EndSignals& endSignals, ImageMa
     {
         // Saving is all this run does: the encoders need not give way to anything.
         ImageWriter writer(8, ImageWriter::DefaultWorkers, nullptr, ImageWriter::Priority::Normal);
+        // Nothing else reads the frames: a few waiting per worker keep both
+        // encoding, and every frame more is memory touched once for nothing.
+        writer.setByteBudget(kBatchByteBudget);
         // Called on the writer's thread right after the image got its name,
         // so its line follows it at once, whatever ends the run; the writer
         // is gone (its threads joined) before the manifest is asked about.
