@@ -1,7 +1,7 @@
 #include "capture/framejob.h"
 
 #include "capture/imagewriter.h"
-#include "disc/titlescan.h"
+#include "disc/shotstills.h"
 
 #include <algorithm>
 #include <chrono>
@@ -340,16 +340,17 @@ FrameJob::Handed FrameJob::Submit(DecodedFrame& frame, CaptureRequest& request)
     return Handed::Yes;
 }
 
-// The reading thread, for stills: the whole title scanned small, then each
-// still read exactly and handed over. A still the disc cannot give is a gap
+// The reading thread, for stills: the shots found and their stills chosen
+// from a quick look at the title, then each still read exactly and handed
+// over. A still the disc cannot give is a gap
 // of its own; no other frame stands in for it.
 void FrameJob::RunStills(FrameReader& reader)
 {
-    const TitleScan scan = ScanTitle(reader, &d->cancel, [this](qint64 read, qint64 total) {
+    const ShotStills found = FindShotStills(reader, *plan_.stills, &d->cancel, [this](double done) {
         FrameJobProgress progress;
         {
             std::lock_guard lock(d->mutex);
-            d->scanned = total > 0 ? double(read) / double(total) : 0;
+            d->scanned = done;
             const Clock::time_point now = Clock::now();
             if (now - d->lastProgress < std::chrono::milliseconds(ProgressMs))
                 return;
@@ -358,25 +359,22 @@ void FrameJob::RunStills(FrameReader& reader)
         }
         Send(progress, std::nullopt);
     });
-    if (scan.cancelled) {
-        // Told like a cancelled range: the stills of the part scanned (at
-        // least one) were not saved.
-        qint64 known = 0;
-        for (const StillChoice& c : ChooseStills(scan.frames, *plan_.stills, *reader.Title()))
-            known += c.frame ? 1 : 0;
+    if (found.cancelled) {
+        // Told like a cancelled range: the stills of the shots found so far
+        // (at least one) were not saved.
         {
             std::lock_guard lock(d->mutex);
             d->scanned = -1;
-            d->listed = std::max<qint64>(1, known);
+            d->listed = std::max<qint64>(1, qint64(found.choices.size()));
         }
         EndReading(FrameJobEnd::Cancelled);
         return;
     }
-    if (!scan.ok()) {
-        EndReading(FrameJobEnd::DiscFailed, scan.error, scan.detail);
+    if (!found.ok()) {
+        EndReading(FrameJobEnd::DiscFailed, found.error, found.detail);
         return;
     }
-    const std::vector<StillChoice> choices = ChooseStills(scan.frames, *plan_.stills, *reader.Title());
+    const std::vector<StillChoice>& choices = found.choices;
     std::vector<qint64> frames;
     for (const StillChoice& c : choices) {
         if (c.frame)

@@ -1,8 +1,9 @@
 #pragma once
 // A sequential capture job: every frame of a stretch of one title, read from
 // the disc by the frame-exact reader on a thread of its own and handed to an
-// image writer, in order, each exactly once. A job of stills first scans the
-// whole title, then saves one still per shot or per chapter instead.
+// image writer, in order, each exactly once. A job of stills first looks over
+// the title for its shots (disc/shotstills.h), then saves one still per shot
+// or per chapter instead.
 //
 // The reader waits for the writer (submitWaiting under its byte budget), so
 // memory stays bounded and nothing is lost however slow the encoders are.

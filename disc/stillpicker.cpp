@@ -60,6 +60,16 @@ std::pair<size_t, size_t> IndexRange(const std::vector<FrameMeasure>& ms, FrameS
 
 } // namespace
 
+bool LooksBlack(const FrameMeasure& m)
+{
+    return Dark(m);
+}
+
+bool FadesBetween(const FrameMeasure& a, const FrameMeasure& b)
+{
+    return std::abs(a.brightness - b.brightness) >= kFadeStep || std::abs(a.contrast - b.contrast) >= kFadeStep;
+}
+
 bool CouldCut(const FrameMeasure& m)
 {
     return m.follows && m.histogramChange >= std::min(kCut, kSoftCut);

@@ -31,6 +31,12 @@ std::vector<FrameStretch> FindShots(const std::vector<FrameMeasure>& measures);
 // around it: a reading of some frames alone reads on around those.
 bool CouldCut(const FrameMeasure& m);
 
+// Whether a frame is black: dark, or dim and flat.
+bool LooksBlack(const FrameMeasure& m);
+// Whether the picture's brightness or contrast moved from a to b as far as
+// a fade moves them.
+bool FadesBetween(const FrameMeasure& a, const FrameMeasure& b);
+
 // The frame standing for first..last; nothing when every frame of it is
 // black or fading (or none was measured).
 std::optional<qint64> PickStill(const std::vector<FrameMeasure>& measures, FrameStretch stretch);

@@ -94,6 +94,36 @@ bool LookCloser(const std::vector<FrameMeasure>& keys, size_t i)
 
 } // namespace
 
+ReaderOptions QuickLookOptions(ReaderOptions options)
+{
+    options.deinterlace = DeinterlaceMode::Off;
+    options.displaySize = false;
+    options.subtitleStream = -1;
+    options.keepSource = false;
+    options.lowres = kScanLowres;
+    options.keyPicturesOnly = false;
+    return options;
+}
+
+StretchRead MeasureStretch(FrameReader& reader, qint64 first, qint64 last, const std::atomic<bool>* cancel,
+                           std::vector<FrameMeasure>& frames)
+{
+    if (!reader.Seek(first))
+        return StretchRead::Failed;
+    Reading reading{reader, cancel, {}};
+    for (;;) {
+        if (reading.Cancelled())
+            return StretchRead::Cancelled;
+        std::optional<FrameMeasure> m = reading.Next();
+        if (!m || m->frame > last)
+            break;
+        frames.push_back(*m);
+        if (m->frame == last)
+            break;
+    }
+    return reader.Error() == DiscError::None ? StretchRead::Done : StretchRead::Failed;
+}
+
 TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
                     const std::function<void(qint64 read, qint64 total)>& progress, ScanDepth depth)
 {
@@ -106,12 +136,7 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
     }
     const qint64 total = title->frameCount;
     const ReaderOptions before = reader.Options();
-    ReaderOptions quick = before;
-    quick.deinterlace = DeinterlaceMode::Off;
-    quick.displaySize = false;
-    quick.subtitleStream = -1;
-    quick.keepSource = false;
-    quick.lowres = kScanLowres;
+    ReaderOptions quick = QuickLookOptions(before);
     quick.keyPicturesOnly = depth == ScanDepth::Shots;
     reader.SetOptions(quick);
 
@@ -328,6 +353,7 @@ TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel,
     }
 
     collect();
+    scan.keys = std::move(keys);
     if (progress)
         progress(total, total);
     return finish();

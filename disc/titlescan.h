@@ -26,6 +26,9 @@ struct TitleScan {
     // frames not read (between key pictures where nothing happens, or that
     // the disc could not give) are not there.
     std::vector<FrameMeasure> frames;
+    // Shots: the key pictures alone, in order, each compared with the key
+    // picture before it (step frames back), as the first pass read them.
+    std::vector<FrameMeasure> keys;
     bool cancelled = false; // frames holds what was measured until then
     DiscError error = DiscError::None; // the reading failed (ErrorDetail of the reader says why)
     QString detail;
@@ -38,5 +41,17 @@ struct TitleScan {
 TitleScan ScanTitle(FrameReader& reader, const std::atomic<bool>* cancel = nullptr,
                     const std::function<void(qint64 read, qint64 total)>& progress = nullptr,
                     ScanDepth depth = ScanDepth::EveryFrame);
+
+// The options a quick look reads with: the pictures small, neither
+// deinterlaced nor converted, no subtitle.
+ReaderOptions QuickLookOptions(ReaderOptions options);
+
+enum class StretchRead { Done, Cancelled, Failed };
+// Every frame of first..last measured, each against the one before (the
+// first against none), appended to frames in order; the reader reads with
+// QuickLookOptions already. Frames the disc cannot give are not there.
+// Failed: the reader's Error() says why.
+StretchRead MeasureStretch(FrameReader& reader, qint64 first, qint64 last, const std::atomic<bool>* cancel,
+                           std::vector<FrameMeasure>& frames);
 
 } // namespace framelift
