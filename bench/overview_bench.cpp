@@ -18,11 +18,13 @@
 //  - the shot detection again on the test disc of shots (build/fixtures),
 //    when it is there.
 //
-//   overview_bench [workfolder]   (default: a temporary folder, removed after)
+//   overview_bench [--shots-only] [workfolder]   (default: a temporary folder, removed after;
+//                 --shots-only: the shot detection and the stills, no 2-hour title)
 //   overview_bench --scan DISC    (the shot detection alone, on a disc given)
 //   overview_bench --profile DISC (the shots scan alone, for a profiler)
 #include "benchfigures.h"
 #include "disc/framereader.h"
+#include "disc/shotstills.h"
 #include "disc/stillpicker.h"
 #include "disc/titlescan.h"
 
@@ -57,7 +59,7 @@ bool Shell(const QString& script)
 }
 
 // A clip of kShots shots, each a different moving source with grain.
-bool Author(const QString& work)
+bool Author(const QString& work, bool sheet)
 {
     const QStringList sources = {
         QStringLiteral("mandelbrot=s=720x576:r=25"),
@@ -92,13 +94,20 @@ bool Author(const QString& work)
         return false;
     longXml.write(xml.toUtf8());
     longXml.close();
+    // clip.mpg as ffmpeg's DVD target writes it (groups of 15, open, and
+    // an I picture wherever its scene detection sees a change), clip12.mpg
+    // as a disc's encoder writes it: closed groups of 12 (N=12, M=3).
     return Shell(QStringLiteral(
                      "cd '%1'; ffmpeg -nostdin -hide_banner -loglevel fatal -y -filter_complex_script graph.txt "
                      "-f lavfi -i anullsrc=r=48000:cl=stereo -map '[v]' -map 0:a -shortest "
                      "-target pal-dvd -bf 2 -aspect 4:3 -b:v 2500k -c:a mp2 -b:a 128k clip.mpg; "
+                     "ffmpeg -nostdin -hide_banner -loglevel fatal -y -filter_complex_script graph.txt "
+                     "-f lavfi -i anullsrc=r=48000:cl=stereo -map '[v]' -map 0:a -shortest "
+                     "-target pal-dvd -bf 2 -g 12 -flags +cgop -aspect 4:3 -b:v 2500k -c:a mp2 -b:a 128k clip12.mpg; "
                      "export VIDEO_FORMAT=PAL; dvdauthor -o film -t -v pal+4:3 clip.mpg >log 2>&1; "
-                     "dvdauthor -o film -T >>log 2>&1; dvdauthor -x long.xml >>log 2>&1")
-                     .arg(work));
+                     "dvdauthor -o film -T >>log 2>&1; dvdauthor -o film12 -t -v pal+4:3 clip12.mpg >>log 2>&1; "
+                     "dvdauthor -o film12 -T >>log 2>&1; %2")
+                     .arg(work, sheet ? QStringLiteral("dvdauthor -x long.xml >>log 2>&1") : QString()));
 }
 
 struct Figures {
@@ -150,6 +159,72 @@ Figures Framelift(const QString& disc, qint64* frames, ScanDepth depth = ScanDep
         }
     }
     return best;
+}
+
+// The key pictures the shots scan reads (one per VOBU): how many, and the
+// longest stretch between two, in frames.
+void KeyPictures(const QString& disc)
+{
+    FrameReader reader;
+    if (!reader.Open(disc) || !reader.SelectTitle(1))
+        return;
+    const TitleScan scan = ScanTitle(reader, nullptr, nullptr, ScanDepth::Shots);
+    qint64 longest = 0;
+    for (size_t i = 1; i < scan.keys.size(); ++i)
+        longest = std::max(longest, scan.keys[i].frame - scan.keys[i - 1].frame);
+    std::printf("  %zu key pictures (VOBUs) in %lld frames, at most %lld frames (%.2f s) apart; %zu frames measured\n",
+                scan.keys.size(), reader.Title()->frameCount, longest, longest / kRate, scan.frames.size());
+}
+
+struct StillFigures {
+    double seconds = 0; // CPU seconds, the least of the passes
+    std::vector<std::optional<qint64>> stills;
+    qint64 read = 0;
+};
+
+// The stills per shot as --save-stills chooses them: from the shots scan
+// (FindShotStills), or from a scan of every frame (ChooseStills), on one core.
+StillFigures Stills(const QString& disc, bool quick)
+{
+    const OnCoreZero pinned;
+    StillFigures best;
+    for (int pass = 0; pass < 3; ++pass) {
+        FrameReader reader;
+        if (!reader.Open(disc) || !reader.SelectTitle(1))
+            return {};
+        const double cpu = figures::CpuSeconds();
+        StillFigures f;
+        if (quick) {
+            const ShotStills found = FindShotStills(reader, StillsPer::Shot);
+            for (const StillChoice& c : found.choices)
+                f.stills.push_back(c.frame);
+            f.read = found.framesRead;
+        } else {
+            const TitleScan scan = ScanTitle(reader);
+            for (const StillChoice& c : ChooseStills(scan.frames, StillsPer::Shot, *reader.Title()))
+                f.stills.push_back(c.frame);
+            f.read = qint64(scan.frames.size());
+        }
+        f.seconds = figures::CpuSeconds() - cpu;
+        if (pass == 0 || f.seconds < best.seconds)
+            best = f;
+    }
+    return best;
+}
+
+void StillLines(const QString& disc, qint64 frames, double ffmpegScene)
+{
+    const StillFigures quick = Stills(disc, true);
+    const StillFigures every = Stills(disc, false);
+    int same = 0;
+    for (size_t i = 0; i < std::min(quick.stills.size(), every.stills.size()); ++i)
+        same += quick.stills[i] == every.stills[i];
+    for (const auto& [who, f] : {std::pair{"stills per shot, from the shots scan", &quick},
+                                 std::pair{"stills per shot, from every frame", &every}}) {
+        std::printf("  %-40s %6.2f s CPU %6.1fx real time  %5lld frames read  %5.2fx ffmpeg scene's CPU\n", who,
+                    f->seconds, frames / f->seconds / kRate, f->read, f->seconds / ffmpegScene);
+    }
+    std::printf("  %zu stills; %d the same frame either way\n", quick.stills.size(), same);
 }
 
 // ffmpeg on one thread, pinned to core 0, over the VOB files (in order).
@@ -229,46 +304,62 @@ int main(int argc, char** argv)
         std::printf("  the shots scan cuts %s the scan of every frame does\n", ours.at == every.at ? "where" : "NOT where");
         return 0;
     }
+    // --shots-only: the shot detection and the stills, without the 2-hour title.
+    const bool sheet = !(argc > 1 && QByteArray(argv[1]) == "--shots-only");
+    if (!sheet) {
+        --argc;
+        ++argv;
+    }
     QTemporaryDir temporary;
     const QString work = argc > 1 ? QDir(argv[1]).absolutePath() : temporary.path();
     QDir().mkpath(work);
-    if (!QFile::exists(work + "/long/VIDEO_TS/VTS_01_0.IFO")) {
-        std::printf("authoring a %d-minute film-like title and a 2-hour one in %s ...\n", kShots * kShotSeconds / 60,
-                    qPrintable(work));
-        if (!Author(work)) {
+    if (!QFile::exists(work + "/film12/VIDEO_TS/VTS_01_0.IFO")
+        || (sheet && !QFile::exists(work + "/long/VIDEO_TS/VTS_01_0.IFO"))) {
+        std::printf("authoring a %d-minute film-like title%s in %s ...\n", kShots * kShotSeconds / 60,
+                    sheet ? " and a 2-hour one" : "", qPrintable(work));
+        if (!Author(work, sheet)) {
             std::printf("authoring failed\n");
             return 1;
         }
     }
 
-    std::printf("Shot detection over a %d s film-like PAL title (%d cuts made), one core, least CPU time of %d:\n",
-                kShots * kShotSeconds, kShots - 1, kPasses);
-    qint64 frames = 0;
-    const Figures ours = Framelift(work + "/film", &frames);
-    if (frames == 0)
+    // The title as ffmpeg's DVD target codes it, and as a disc's encoder does.
+    auto film = [&](const QString& name, const char* how) {
+        std::printf("Shot detection over a %d s film-like PAL title (%d cuts made) %s, one core, least CPU time of %d:\n",
+                    kShots * kShotSeconds, kShots - 1, how, kPasses);
+        qint64 frames = 0;
+        KeyPictures(work + name);
+        const Figures ours = Framelift(work + name, &frames);
+        if (frames == 0)
+            return false;
+        const Figures every = Framelift(work + name, &frames, ScanDepth::EveryFrame);
+        const QStringList vobs = Vobs(work + name);
+        const Figures scene = Ffmpeg(vobs, kScene, kShowinfo);
+        Line("framelift (shots scan + shots)", ours, frames, scene.seconds);
+        Line("framelift (every frame + shots)", every, frames, scene.seconds);
+        Line("ffmpeg select='gt(scene,0.3)',showinfo", scene, frames, scene.seconds);
+        Line("ffmpeg scdet=threshold=10", Ffmpeg(vobs, "scdet=threshold=10", QRegularExpression("lavfi.scd.time")),
+             frames, scene.seconds);
+        Line("ffmpeg decoding alone (-f null)", Ffmpeg(vobs, "null", QRegularExpression("$^")), frames, scene.seconds);
+        int made = 0;
+        QStringList extra;
+        for (const qint64 f : ours.at) {
+            if (f % (kShotSeconds * 25) == 0)
+                ++made;
+            else
+                extra << QString::number(f);
+        }
+        std::printf("  framelift's cuts: %d at the %d made, %d elsewhere (%s); %s the scan of every frame cuts\n", made,
+                    kShots - 1, int(extra.size()), qPrintable(extra.mid(0, 20).join(u' ')),
+                    ours.at == every.at ? "where" : "NOT where");
+        std::printf("  target: at least 150x real time on one core (CPU time): %s\n",
+                    frames / ours.seconds / kRate >= 150 ? "met" : "NOT met");
+        StillLines(work + name, frames, scene.seconds);
+        return true;
+    };
+    if (!film(QStringLiteral("/film"), "coded by ffmpeg's DVD target (groups of 15, open, an I picture at each scene change)")
+        || !film(QStringLiteral("/film12"), "coded as a disc's encoder does (closed groups of 12)"))
         return 1;
-    const Figures every = Framelift(work + "/film", &frames, ScanDepth::EveryFrame);
-    const QStringList vobs = Vobs(work + "/film");
-    const Figures scene = Ffmpeg(vobs, kScene, kShowinfo);
-    Line("framelift (shots scan + shots)", ours, frames, scene.seconds);
-    Line("framelift (every frame + shots)", every, frames, scene.seconds);
-    Line("ffmpeg select='gt(scene,0.3)',showinfo", scene, frames, scene.seconds);
-    Line("ffmpeg scdet=threshold=10", Ffmpeg(vobs, "scdet=threshold=10", QRegularExpression("lavfi.scd.time")),
-         frames, scene.seconds);
-    Line("ffmpeg decoding alone (-f null)", Ffmpeg(vobs, "null", QRegularExpression("$^")), frames, scene.seconds);
-    int made = 0;
-    QStringList extra;
-    for (const qint64 f : ours.at) {
-        if (f % (kShotSeconds * 25) == 0)
-            ++made;
-        else
-            extra << QString::number(f);
-    }
-    std::printf("  framelift's cuts: %d at the %d made, %d elsewhere (%s); %s the scan of every frame cuts\n", made,
-                kShots - 1, int(extra.size()), qPrintable(extra.mid(0, 20).join(u' ')),
-                ours.at == every.at ? "where" : "NOT where");
-    std::printf("  target: at least 150x real time on one core (CPU time): %s\n",
-                frames / ours.seconds / kRate >= 150 ? "met" : "NOT met");
 
     // The same on the test disc of shots (flat pictures, a low bit rate).
     const QString shots = QStringLiteral(FRAMELIFT_FIXTURE_DIR "/shots");
@@ -283,6 +374,8 @@ int main(int argc, char** argv)
         }
     }
 
+    if (!sheet)
+        return 0;
     std::printf("Contact sheet (4 x 5, spread evenly) of a 2-hour PAL title, both cores, the program timed from outside:\n");
     double best = -1;
     QString said;
