@@ -96,14 +96,14 @@ bool Author(const QString& work, bool sheet)
     longXml.close();
     // clip.mpg as ffmpeg's DVD target writes it (groups of 15, open, and
     // an I picture wherever its scene detection sees a change), clip12.mpg
-    // as a disc's encoder writes it: closed groups of 12 (N=12, M=3).
+    // as a disc's encoder writes it: closed groups of exactly 12 (N=12, M=3).
     return Shell(QStringLiteral(
                      "cd '%1'; ffmpeg -nostdin -hide_banner -loglevel fatal -y -filter_complex_script graph.txt "
                      "-f lavfi -i anullsrc=r=48000:cl=stereo -map '[v]' -map 0:a -shortest "
                      "-target pal-dvd -bf 2 -aspect 4:3 -b:v 2500k -c:a mp2 -b:a 128k clip.mpg; "
                      "ffmpeg -nostdin -hide_banner -loglevel fatal -y -filter_complex_script graph.txt "
                      "-f lavfi -i anullsrc=r=48000:cl=stereo -map '[v]' -map 0:a -shortest "
-                     "-target pal-dvd -bf 2 -g 12 -flags +cgop -aspect 4:3 -b:v 2500k -c:a mp2 -b:a 128k clip12.mpg; "
+                     "-target pal-dvd -bf 2 -g 12 -flags +cgop -sc_threshold 1000000000 -aspect 4:3 -b:v 2500k -c:a mp2 -b:a 128k clip12.mpg; "
                      "export VIDEO_FORMAT=PAL; dvdauthor -o film -t -v pal+4:3 clip.mpg >log 2>&1; "
                      "dvdauthor -o film -T >>log 2>&1; dvdauthor -o film12 -t -v pal+4:3 clip12.mpg >>log 2>&1; "
                      "dvdauthor -o film12 -T >>log 2>&1; %2")
