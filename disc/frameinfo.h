@@ -44,13 +44,14 @@ struct FrameInfo {
 // modified once made: the stage, the history and the image writer hold the
 // same pixels.
 struct DecodedFrame {
-    std::shared_ptr<const QImage> image; // QImage::Format_RGB32 at the coded size (720x576, 720x480)
+    std::shared_ptr<const QImage> image; // QImage::Format_RGB32 at the coded size (720x576, 720x480); null when only source is asked for (ReaderOptions::planesOnly)
     QSize displaySize;                   // square-pixel size to show and save (768x576, 1024x576, ...)
     FrameInfo info;
     bool interlaced = false;             // the picture was coded interlaced (whatever deinterlacing did since)
     // The decoder's picture the image was converted from (the frame-exact
     // reader's frames): a third of the image's memory, kept instead of it
-    // where frames wait long (the history of frames shown). Null otherwise.
+    // where frames wait long (the history of frames shown), or in place of
+    // it for a JPEG encoded from the planes. Null otherwise.
     std::shared_ptr<const AVFrame> source = nullptr;
     QRect crop;                          // the part of the coded picture the image shows when cropped; null when whole
 };
