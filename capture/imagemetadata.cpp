@@ -1,6 +1,6 @@
 #include "capture/imagemetadata.h"
 
-#include "disc/blackbars.h"
+#include "disc/cropmode.h"
 
 #include <QStringDecoder>
 

@@ -138,9 +138,4 @@ DecodedFrame CropFrame(const DecodedFrame& frame, QRect area)
     return cropped;
 }
 
-QString CropText(QRect area)
-{
-    return QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
-}
-
 } // namespace framelift

@@ -53,7 +53,4 @@ private:
 // is, with crop set to the whole picture when area is not null.
 DecodedFrame CropFrame(const DecodedFrame& frame, QRect area);
 
-// "WxH+X+Y", as the images' metadata gives the crop.
-QString CropText(QRect area);
-
 } // namespace framelift

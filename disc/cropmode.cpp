@@ -16,4 +16,9 @@ QString CropModeName(CropMode mode)
     return mode == CropMode::Auto ? QStringLiteral("auto") : QStringLiteral("off");
 }
 
+QString CropText(QRect area)
+{
+    return QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+}
+
 } // namespace framelift

@@ -1,6 +1,8 @@
 #pragma once
 // Whether stills keep the black bars of a title or leave them out, as the
-// command line, the settings and the window name it.
+// command line, the settings and the window name it, and the crop as the
+// images' metadata writes it.
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -13,5 +15,8 @@ enum class CropMode { Off, Auto };
 std::optional<CropMode> CropModeFromText(const QString& text);
 // "off" or "auto".
 QString CropModeName(CropMode mode);
+
+// "WxH+X+Y", as the images' metadata gives the crop.
+QString CropText(QRect area);
 
 } // namespace framelift
