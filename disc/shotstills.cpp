@@ -140,8 +140,14 @@ struct Picking {
     bool Pick(FrameStretch stretch, std::optional<qint64>& still)
     {
         std::optional<FrameStretch> window;
-        if (stretch.last - stretch.first + 1 > kReadWhole)
+        if (stretch.last - stretch.first + 1 > kReadWhole) {
+            // Black in every key picture, one a VOBU: black throughout.
+            const auto [begin, end] = IndexRange(keys, stretch);
+            if (end - begin >= 2
+                && std::all_of(keys.begin() + qsizetype(begin), keys.begin() + qsizetype(end), LooksBlack))
+                return true;
             window = SteadyWindow(keys, stretch);
+        }
         if (window && !PickIn(*window, still))
             return false;
         // Nothing steady and lit in the window, or no window: the whole

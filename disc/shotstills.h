@@ -11,8 +11,9 @@
 // longest run of key pictures that change least, none of them black or in
 // a fade), which may be another frame of that part than a scan of every
 // frame picks. The still picker still rules out black and fading frames
-// frame by frame. A shot whose key pictures are all black or fading, and a
-// short one, are read whole.
+// frame by frame. A shot whose key pictures (two or more) are all black has
+// no still, as it is black throughout but for less than a VOBU; one whose
+// key pictures are all fading, and a short one, are read whole.
 #include "disc/discerror.h"
 #include "disc/framereader.h"
 #include "disc/stillpicker.h"
