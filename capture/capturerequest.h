@@ -22,7 +22,7 @@ struct CaptureRequest {
     ImageFormat format = ImageFormat::Png;
     QString discLabel;                 // the volume label as read, for the image's metadata
     FrameInfo info;                    // which frame the picture is
-    QRect crop;                        // the part of the coded picture it shows when cropped (DecodedFrame::crop)
+    QRect crop{};                      // the part of the coded picture it shows when cropped (DecodedFrame::crop)
 };
 
 // One image to save: the request and the picture.

@@ -53,7 +53,7 @@ struct DecodedFrame {
     // where frames wait long (the history of frames shown), or in place of
     // it for a JPEG encoded from the planes. Null otherwise.
     std::shared_ptr<const AVFrame> source = nullptr;
-    QRect crop;                          // the part of the coded picture the image shows when cropped; null when whole
+    QRect crop{};                        // the part of the coded picture the image shows when cropped; null when whole
 };
 
 } // namespace framelift

@@ -310,9 +310,10 @@ TEST(SaveRange, FramesThatCannotBeReadAreToldByNumberAndTheOthersKeepTheirOwn)
         EXPECT_GT(s.frame, previous) << s.name.toStdString() << ": in order, each frame once";
         previous = s.frame;
         saved.insert(s.frame);
-        if (s.pixels >= 0)
+        if (s.pixels >= 0) {
             EXPECT_EQ(s.pixels, s.frame) << s.name.toStdString() << " is labelled " << s.frame << " and shows "
                                          << s.pixels;
+        }
     }
     EXPECT_TRUE(saved.contains(0) && saved.contains(499)) << "the frames around the damage are saved";
 

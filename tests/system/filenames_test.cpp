@@ -33,8 +33,9 @@ TEST(FileNames, ANameFitsTheFileSystemInBytes)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsSafeNameStart(c.name, c.moreBytes), c.ok) << c.name.size() << " + " << c.moreBytes;
-        if (c.moreBytes == 0)
+        if (c.moreBytes == 0) {
             EXPECT_EQ(IsSafeFileName(c.name), c.ok) << c.name.size();
+        }
     }
 }
 
