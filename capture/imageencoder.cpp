@@ -321,21 +321,9 @@ bool runJpeg(JpegRun& run, int width, int height, int quality)
         jpeg_destroy_compress(&run.info);
         return false;
     }
-    jpeg_create_compress(&run.info);
-    jpeg_mem_dest(&run.info, &run.buffer, &run.size);
-    run.info.image_width = JDIMENSION(width);
-    run.info.image_height = JDIMENSION(height);
-    run.info.input_components = 4;
     // RGB32 is one 0xffRRGGBB word per pixel, so the byte order decides.
-    run.info.in_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-    jpeg_set_defaults(&run.info);
-    // The defaults keep 4:2:0 chroma: a DVD's picture is 4:2:0 already, so
-    // full chroma would only make bigger files.
-    jpeg_set_quality(&run.info, quality, TRUE);
-    jpeg_start_compress(&run.info, TRUE);
-    if (!run.comment->isEmpty())
-        jpeg_write_marker(&run.info, JPEG_COM, reinterpret_cast<const JOCTET*>(run.comment->constData()),
-                          unsigned(run.comment->size()));
+    jpeg::Start(run.info, &run.buffer, &run.size, width, height, 4,
+                Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB, false, quality, *run.comment);
     while (run.info.next_scanline < run.info.image_height) {
         const auto* row = reinterpret_cast<const quint32*>(run.src->constScanLine(int(run.info.next_scanline)));
         if (!run.scaler->identity()) {
@@ -345,8 +333,7 @@ bool runJpeg(JpegRun& run, int width, int height, int quality)
         JSAMPROW line = reinterpret_cast<JSAMPROW>(const_cast<quint32*>(row));
         jpeg_write_scanlines(&run.info, &line, 1);
     }
-    jpeg_finish_compress(&run.info);
-    jpeg_destroy_compress(&run.info);
+    jpeg::Finish(run.info);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What both JPEG encoders share: libjpeg's errors turned into a jump back,
-// and the memory destination kept from one picture to the next on a thread.
+// the start and end of a picture, and the memory destination kept from one
+// picture to the next on a thread.
 #include <QByteArray>
 
 #include <cstdio>
@@ -30,6 +31,37 @@ inline void Attach(jpeg_compress_struct& info, Error& error)
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = Fail;
     error.manager.output_message = Quiet;
+}
+
+// Starts a picture of width x height whose samples come as components in
+// space (raw: the planes themselves, 2x2 luma to each chroma sample), with
+// the images' comment. Called after the caller's setjmp: an error jumps
+// back there.
+inline void Start(jpeg_compress_struct& info, unsigned char** buffer, unsigned long* size, int width, int height,
+                  int components, J_COLOR_SPACE space, bool raw, int quality, const QByteArray& comment)
+{
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, buffer, size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = components;
+    info.in_color_space = space;
+    // The defaults keep 4:2:0 chroma: a DVD's picture is 4:2:0 already, so
+    // full chroma would only make bigger files.
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.raw_data_in = raw ? TRUE : FALSE;
+    jpeg_start_compress(&info, TRUE);
+    if (!comment.isEmpty())
+        jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.constData()),
+                          unsigned(comment.size()));
+}
+
+// Ends the picture Start began.
+inline void Finish(jpeg_compress_struct& info)
+{
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
 }
 
 // libjpeg's memory destination writes into the buffer it is given and only

@@ -136,20 +136,7 @@ bool RunPlanes(PlanesRun& run, int width, int height, int quality)
         jpeg_destroy_compress(&run.info);
         return false;
     }
-    jpeg_create_compress(&run.info);
-    jpeg_mem_dest(&run.info, &run.buffer, &run.size);
-    run.info.image_width = JDIMENSION(width);
-    run.info.image_height = JDIMENSION(height);
-    run.info.input_components = 3;
-    run.info.in_color_space = JCS_YCbCr;
-    // YCbCr with 2x2 luma to each chroma sample, as the RGB encoder writes.
-    jpeg_set_defaults(&run.info);
-    jpeg_set_quality(&run.info, quality, TRUE);
-    run.info.raw_data_in = TRUE;
-    jpeg_start_compress(&run.info, TRUE);
-    if (!run.comment->isEmpty())
-        jpeg_write_marker(&run.info, JPEG_COM, reinterpret_cast<const JOCTET*>(run.comment->constData()),
-                          unsigned(run.comment->size()));
+    jpeg::Start(run.info, &run.buffer, &run.size, width, height, 3, JCS_YCbCr, true, quality, *run.comment);
     // One row of MCUs a call: 16 luma rows and 8 of each chroma plane;
     // rows past a plane's end repeat its last one.
     JSAMPROW y[16], cb[8], cr[8];
@@ -166,8 +153,7 @@ bool RunPlanes(PlanesRun& run, int width, int height, int quality)
         if (jpeg_write_raw_data(&run.info, data, 16) == 0)
             break; // cannot happen with the memory destination
     }
-    jpeg_finish_compress(&run.info);
-    jpeg_destroy_compress(&run.info);
+    jpeg::Finish(run.info);
     return true;
 }
 

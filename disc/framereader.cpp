@@ -424,6 +424,14 @@ std::optional<DecodedFrame> FrameReader::Read()
     if (!picture)
         return std::nullopt;
     const QSize display = DisplaySizeOf(QSize(picture->width, picture->height), i.title->wide);
+    // The frame's size to show and what it is, however its picture comes.
+    const auto described = [&](DecodedFrame frame) {
+        frame.displaySize = display;
+        frame.info = i.InfoOf(picture->pts);
+        frame.info.subtitles = i.subtitleLabel;
+        frame.interlaced = i.lastInterlaced;
+        return frame;
+    };
     if (i.options.planesOnly && !i.overlay.active() && IsPlanar420(picture.get())) {
         // Shares the decoder's buffers (reference-counted), no copy.
         AVFrame* source = av_frame_clone(picture.get());
@@ -433,11 +441,7 @@ std::optional<DecodedFrame> FrameReader::Read()
         }
         DecodedFrame frame;
         frame.source = SharedFrame(source);
-        frame.displaySize = display;
-        frame.info = i.InfoOf(picture->pts);
-        frame.info.subtitles = i.subtitleLabel;
-        frame.interlaced = i.lastInterlaced;
-        return frame;
+        return described(std::move(frame));
     }
     QImage image = i.converter.Convert(picture.get(),
                                        i.options.displaySize ? display : QSize(picture->width, picture->height),
@@ -463,11 +467,7 @@ std::optional<DecodedFrame> FrameReader::Read()
     const bool plain = i.options.keepSource && !i.overlay.active();
     if (AVFrame* source = plain ? av_frame_clone(picture.get()) : nullptr)
         frame.source = SharedFrame(source);
-    frame.displaySize = display;
-    frame.info = i.InfoOf(picture->pts);
-    frame.info.subtitles = i.subtitleLabel;
-    frame.interlaced = i.lastInterlaced;
-    return frame;
+    return described(std::move(frame));
 }
 
 std::optional<FrameInfo> FrameReader::Skip()

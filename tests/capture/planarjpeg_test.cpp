@@ -9,6 +9,7 @@
 #include "capture/planarjpeg.h"
 #include "disc/framereader.h"
 #include "framecode.h"
+#include "psnr.h"
 #include "tempfolder.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 
 using namespace framelift;
 using framelift::test::DecodeFrameNumber;
+using framelift::test::Psnr;
 using framelift::test::TempFolder;
 
 namespace {
@@ -50,21 +52,6 @@ QImage Decoded(const QByteArray& jpeg)
     QImage image;
     image.loadFromData(jpeg, "JPG");
     return image.convertToFormat(QImage::Format_RGB32);
-}
-
-// PSNR over the three colour channels.
-double Psnr(const QImage& a, const QImage& b)
-{
-    double squares = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
-                squares += double(d) * d;
-        }
-    }
-    const double mse = squares / (3.0 * a.width() * a.height());
-    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
 }
 
 ImageMetadata MetadataOf(const DecodedFrame& f)

@@ -5,6 +5,7 @@
 // against their ideal levels.
 #include "capture/imageencoder.h"
 #include "disc/framereader.h"
+#include "psnr.h"
 
 #include <QImage>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 
 using namespace framelift;
+using framelift::test::Psnr;
 
 namespace {
 
@@ -33,21 +35,6 @@ QImage Still(int title, qint64 n)
         return {};
     }
     return ScaleToDisplay(*f->image, f->displaySize);
-}
-
-// PSNR over the three colour channels, as ffmpeg's psnr filter averages them.
-double Psnr(const QImage& a, const QImage& b)
-{
-    double squares = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
-                squares += double(d) * d;
-        }
-    }
-    const double mse = squares / (3.0 * a.width() * a.height());
-    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
 }
 
 TEST(StillFidelity, StillMatchesTheSourceFrame)

@@ -172,11 +172,7 @@ TEST(ShotStills, AReadFailureIsReportedAndLostFramesAreNeverStills)
 {
     test::TempFolder temp;
     const QString cut = temp.file("cut.iso");
-    ASSERT_TRUE(QFile::copy(kFixtures + "/grain.iso", cut));
-    QFile image(cut);
-    ASSERT_TRUE(image.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(image.resize(image.size() * 3 / 5));
-    image.close();
+    ASSERT_TRUE(test::CopyCutShort(kFixtures + "/grain.iso", cut, 0.6));
     {
         FrameReader reader;
         ASSERT_TRUE(reader.Open(cut) && reader.SelectTitle(1)) << reader.ErrorDetail().toStdString();

@@ -149,11 +149,7 @@ TEST(TitleScan, AReadFailureInTheMiddleIsReported)
 {
     test::TempFolder temp;
     const QString cut = temp.file("cut.iso");
-    ASSERT_TRUE(QFile::copy(kFixtures + "/grain.iso", cut));
-    QFile image(cut);
-    ASSERT_TRUE(image.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(image.resize(image.size() * 3 / 5));
-    image.close();
+    ASSERT_TRUE(test::CopyCutShort(kFixtures + "/grain.iso", cut, 0.6));
     for (const ScanDepth depth : {ScanDepth::EveryFrame, ScanDepth::Shots}) {
         SCOPED_TRACE(depth == ScanDepth::Shots ? "shots" : "every frame");
         FrameReader reader;

@@ -42,6 +42,14 @@ bool CopyWithVobsZeroed(const QString& discFolder, const QString& target)
     });
 }
 
+bool CopyCutShort(const QString& image, const QString& target, double share)
+{
+    if (!QFile::copy(image, target))
+        return false;
+    QFile file(target);
+    return file.open(QIODevice::ReadWrite) && file.resize(qint64(double(file.size()) * share));
+}
+
 bool CopyMovieWithNoise(const QString& target)
 {
     return CopyWithNoise(QStringLiteral(FRAMELIFT_FIXTURE_DIR "/movie.iso"), target, 600, 400, 7);

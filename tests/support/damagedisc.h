@@ -15,6 +15,10 @@ bool CopyWithNoise(const QString& image, const QString& target, qint64 first, qi
 // costs frames between 100 and 420. False on failure.
 bool CopyMovieWithNoise(const QString& target);
 
+// Copies a disc image to target cut short after the given share of its
+// bytes, as a copy that broke off. False on failure.
+bool CopyCutShort(const QString& image, const QString& target, double share);
+
 // Copies a disc folder (the one holding VIDEO_TS) to target with every byte
 // of its title sets' VOB files zeroed. False on failure.
 bool CopyWithVobsZeroed(const QString& discFolder, const QString& target);
