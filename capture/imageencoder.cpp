@@ -1,5 +1,7 @@
 #include "capture/imageencoder.h"
 
+#include "capture/lineartaps.h"
+
 #include "capture/jpegsink.h"
 #include "disc/picturepool.h"
 
@@ -31,27 +33,8 @@ namespace {
 // fixed point: the weights are worked out once per image.
 class RowScaler {
 public:
-    RowScaler(int from, int to) : from_(from), to_(to)
-    {
-        if (from == to || from < 2)
-            return;
-        index_.resize(size_t(to));
-        weight_.resize(size_t(to));
-        for (int x = 0; x < to; ++x) {
-            // Pixel centres line up: source position (x + 0.5) * from / to - 0.5.
-            qint64 pos = ((2 * qint64(x) + 1) * from * 256) / (2 * qint64(to)) - 128;
-            pos = std::clamp<qint64>(pos, 0, qint64(from - 1) * 256);
-            int i = int(pos >> 8);
-            quint32 w = quint32(pos & 0xff);
-            if (i >= from - 1) {
-                i = from - 2;
-                w = 256;
-            }
-            index_[size_t(x)] = i;
-            weight_[size_t(x)] = w;
-        }
-    }
-    bool identity() const { return index_.empty(); }
+    RowScaler(int from, int to) : to_(to), taps_(from, to) {}
+    bool identity() const { return taps_.identity(); }
 
     // A row of `to` pixels (0xffRRGGBB) from a row of `from` pixels.
     void scale(const quint32* in, quint32* out) const
@@ -61,7 +44,8 @@ public:
             return;
         }
         for (int x = 0; x < to_; ++x) {
-            const quint32 a = in[index_[size_t(x)]], b = in[index_[size_t(x)] + 1], w = weight_[size_t(x)];
+            const int i = taps_.index[size_t(x)];
+            const quint32 a = in[i], b = in[i + 1], w = taps_.weight[size_t(x)];
             const quint32 rb = ((a & 0xff00ff) * (256 - w) + (b & 0xff00ff) * w) >> 8;
             const quint32 g = ((a & 0x00ff00) * (256 - w) + (b & 0x00ff00) * w) >> 8;
             out[x] = 0xff000000u | (rb & 0xff00ff) | (g & 0x00ff00);
@@ -69,9 +53,8 @@ public:
     }
 
 private:
-    int from_, to_;
-    std::vector<int> index_;
-    std::vector<quint32> weight_;
+    int to_;
+    LinearTaps taps_;
 };
 
 // The source as RGB32 at the target height; rows are then scaled in width.

@@ -1,5 +1,7 @@
 #include "capture/planarjpeg.h"
 
+#include "capture/lineartaps.h"
+
 #include "capture/jpegsink.h"
 
 #include <algorithm>
@@ -60,30 +62,14 @@ bool FullRange(const AVFrame* picture)
 class PlaneScaler {
 public:
     PlaneScaler(int from, int to, int padded, const Levels& levels)
-        : from_(from), to_(to), padded_(padded), levels_(levels)
+        : from_(from), to_(to), padded_(padded), levels_(levels), taps_(from, to)
     {
-        if (from == to || from < 2)
-            return;
-        index_.resize(size_t(to));
-        weight_.resize(size_t(to));
-        for (int x = 0; x < to; ++x) {
-            qint64 pos = ((2 * qint64(x) + 1) * from * 256) / (2 * qint64(to)) - 128;
-            pos = std::clamp<qint64>(pos, 0, qint64(from - 1) * 256);
-            int i = int(pos >> 8);
-            int w = int(pos & 0xff);
-            if (i >= from - 1) {
-                i = from - 2;
-                w = 256;
-            }
-            index_[size_t(x)] = i;
-            weight_[size_t(x)] = quint16(w);
-        }
     }
 
     void Row(const uchar* in, uchar* out) const
     {
         const uchar* l = levels_.data();
-        if (index_.empty()) {
+        if (taps_.identity()) {
             const int n = std::min(from_, to_);
             for (int x = 0; x < n; ++x)
                 out[x] = l[in[x]];
@@ -91,7 +77,7 @@ public:
                 out[x] = out[n - 1];
         } else {
             for (int x = 0; x < to_; ++x) {
-                const int i = index_[size_t(x)], w = weight_[size_t(x)];
+                const int i = taps_.index[size_t(x)], w = taps_.weight[size_t(x)];
                 out[x] = l[(in[i] * (256 - w) + in[i + 1] * w + 128) >> 8];
             }
         }
@@ -102,8 +88,7 @@ public:
 private:
     int from_, to_, padded_;
     const Levels& levels_;
-    std::vector<int> index_;
-    std::vector<quint16> weight_;
+    LinearTaps taps_;
 };
 
 // The scaled planes of one picture, kept on the writer's thread for the next.
