@@ -146,11 +146,7 @@ public:
         while (r != 0 && errno == EINTR);
         locked_ = r == 0;
     }
-    ~FolderClaim()
-    {
-        if (locked_)
-            ::flock(fd_, LOCK_UN);
-    }
+    ~FolderClaim() { Release(); }
     FolderClaim(const FolderClaim&) = delete;
     FolderClaim& operator=(const FolderClaim&) = delete;
     // Lets go before the folder's descriptor is closed: a later unlock could
