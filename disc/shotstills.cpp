@@ -41,9 +41,8 @@ bool MeasuredWhole(const std::vector<FrameMeasure>& ms, FrameStretch s)
 // them that change least (neither black nor fading when any are not);
 // nothing when every key picture is black or none was compared with the
 // one before.
-std::optional<FrameStretch> SteadyWindow(const std::vector<FrameMeasure>& keys, FrameStretch stretch)
+std::optional<FrameStretch> SteadyWindow(const std::vector<FrameMeasure>& ms, FrameStretch stretch)
 {
-    const std::vector<FrameMeasure>& ms = keys;
     const auto [begin, end] = IndexRange(ms, stretch);
     // Two key pictures in a row, the second compared with the first.
     struct Span {
@@ -191,34 +190,9 @@ ShotStills FindShotStills(FrameReader& reader, StillsPer per, const std::atomic<
         return out;
     }
 
-    // What each still stands for, and the stretches it may come from in
-    // the order they are tried: a shot's still comes from the shot, a
-    // chapter's from its longest shot that has one.
-    std::vector<std::vector<FrameStretch>> parts;
-    if (per == StillsPer::Shot) {
-        for (const FrameStretch& shot : shots) {
-            out.choices.push_back({shot, std::nullopt});
-            parts.push_back({shot});
-        }
-    } else {
-        const qint64 lastFrame = title->frameCount - 1;
-        for (qsizetype c = 0; c < title->chapters.size(); ++c) {
-            const FrameStretch chapter{title->chapters[c].firstFrame, c + 1 < title->chapters.size()
-                                                                          ? title->chapters[c + 1].firstFrame - 1
-                                                                          : lastFrame};
-            out.choices.push_back({chapter, std::nullopt});
-            std::vector<FrameStretch> inside;
-            for (const FrameStretch& shot : shots) {
-                const FrameStretch part{std::max(shot.first, chapter.first), std::min(shot.last, chapter.last)};
-                if (part.first <= part.last)
-                    inside.push_back(part);
-            }
-            std::stable_sort(inside.begin(), inside.end(), [](const FrameStretch& a, const FrameStretch& b) {
-                return a.last - a.first > b.last - b.first;
-            });
-            parts.push_back(std::move(inside));
-        }
-    }
+    const std::vector<StillSource> sources = StillSources(shots, per, *title);
+    for (const StillSource& source : sources)
+        out.choices.push_back({source.whole, std::nullopt});
 
     const ReaderOptions before = reader.Options();
     reader.SetOptions(QuickLookOptions(before));
@@ -228,7 +202,7 @@ ShotStills FindShotStills(FrameReader& reader, StillsPer per, const std::atomic<
             out.cancelled = true;
             break;
         }
-        for (const FrameStretch& part : parts[i]) {
+        for (const FrameStretch& part : sources[i].parts) {
             if (!picking.Pick(part, out.choices[i].frame))
                 break;
             if (out.choices[i].frame)

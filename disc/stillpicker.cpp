@@ -174,29 +174,42 @@ std::optional<qint64> PickStill(const std::vector<FrameMeasure>& ms, FrameStretc
     return at(sharpest).frame;
 }
 
-std::vector<StillChoice> ChooseStills(const std::vector<FrameMeasure>& ms, StillsPer per, const TitleInfo& title)
+std::vector<StillSource> StillSources(const std::vector<FrameStretch>& shots, StillsPer per, const TitleInfo& title)
 {
-    std::vector<StillChoice> choices;
-    const std::vector<FrameStretch> shots = FindShots(ms);
+    std::vector<StillSource> sources;
     if (per == StillsPer::Shot) {
         for (const FrameStretch& shot : shots)
-            choices.push_back({shot, PickStill(ms, shot)});
-        return choices;
+            sources.push_back({shot, {shot}});
+        return sources;
     }
     const qint64 lastFrame = title.frameCount - 1;
     for (qsizetype c = 0; c < title.chapters.size(); ++c) {
         const FrameStretch chapter{title.chapters[c].firstFrame,
                                    c + 1 < title.chapters.size() ? title.chapters[c + 1].firstFrame - 1 : lastFrame};
-        StillChoice choice{chapter, std::nullopt};
-        qint64 longest = 0;
+        StillSource source{chapter, {}};
         for (const FrameStretch& shot : shots) {
             const FrameStretch part{std::max(shot.first, chapter.first), std::min(shot.last, chapter.last)};
-            if (part.first > part.last || part.last - part.first + 1 <= longest)
-                continue;
-            if (const std::optional<qint64> frame = PickStill(ms, part)) {
-                choice.frame = frame;
-                longest = part.last - part.first + 1;
-            }
+            if (part.first <= part.last)
+                source.parts.push_back(part);
+        }
+        // Longest first; of parts as long, the earlier.
+        std::stable_sort(source.parts.begin(), source.parts.end(), [](const FrameStretch& a, const FrameStretch& b) {
+            return a.last - a.first > b.last - b.first;
+        });
+        sources.push_back(std::move(source));
+    }
+    return sources;
+}
+
+std::vector<StillChoice> ChooseStills(const std::vector<FrameMeasure>& ms, StillsPer per, const TitleInfo& title)
+{
+    std::vector<StillChoice> choices;
+    for (const StillSource& source : StillSources(FindShots(ms), per, title)) {
+        StillChoice choice{source.whole, std::nullopt};
+        for (const FrameStretch& part : source.parts) {
+            choice.frame = PickStill(ms, part);
+            if (choice.frame)
+                break;
         }
         choices.push_back(choice);
     }

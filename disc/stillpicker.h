@@ -49,6 +49,15 @@ struct StillChoice {
     std::optional<qint64> frame; // nothing: the stretch is black or fading throughout
 };
 
+// What each still stands for (a shot, or a chapter of the title) and the
+// stretches it may come from, in the order they are tried: a shot's still
+// comes from the shot, a chapter's from its longest shot part that has one.
+struct StillSource {
+    FrameStretch whole;
+    std::vector<FrameStretch> parts;
+};
+std::vector<StillSource> StillSources(const std::vector<FrameStretch>& shots, StillsPer per, const TitleInfo& title);
+
 // One choice per shot, or per chapter of the title (its chapters are exact
 // once a reader chose it). A chapter's still stands for its longest shot
 // that has one.
